@@ -1,0 +1,162 @@
+#include "dialog.h"
+
+#include "dialogform.h"
+#include "kissframe.h"
+#include "outputdrain.h"
+#include "portsettings.h"
+
+#include <QMessageBox>
+#include <QTimer>
+
+namespace {
+
+constexpr int SettleMs = 500;
+// Fewer bytes than this cannot hold a frame's sender.
+constexpr qint64 ReportThreshold = 16;
+
+QSerialPort *createPort(const QString &name, const PortSettings &settings)
+{
+    auto *port = new QSerialPort(name);
+    port->setBaudRate(settings.baudRate);
+    port->setDataBits(settings.dataBits);
+    port->setParity(settings.parity);
+    port->setStopBits(settings.stopBits);
+    port->setFlowControl(settings.flowControl);
+    return port;
+}
+
+} // namespace
+
+Dialog::Dialog(QWidget *parent)
+    : QDialog(parent)
+    , m_form(new DialogForm)
+{
+    m_form->setupUi(this);
+
+    m_form->portBox->insertItems(m_form->portBox->count(),
+                                 {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
+                                  QStringLiteral("COM4"), QStringLiteral("COM5"), QStringLiteral("COM6"),
+                                  QStringLiteral("COM7"), QStringLiteral("COM8")});
+    m_form->portBox->setEditable(true);
+    for (const int rate : {1200, 4800, 9600, 19200})
+        m_form->baudRateBox->addItem(QString::number(rate), rate);
+    m_form->baudRateBox->setCurrentIndex(0);
+    m_form->CloseButton->setEnabled(false);
+
+    m_receiveTimer = new QTimer(this);
+    m_receiveTimer->setSingleShot(true);
+    m_receiveTimer->setInterval(SettleMs);
+
+    m_port = createPort(m_form->portBox->currentText(), testerPortSettings);
+
+    connect(m_form->baudRateBox, qOverload<int>(&QComboBox::currentIndexChanged), this, &Dialog::onBaudRateChanged);
+    connect(m_form->portBox, &QComboBox::editTextChanged, this, &Dialog::onPortNameChanged);
+    connect(m_form->OpenButton, &QPushButton::clicked, this, &Dialog::onOpenButtonClicked);
+    connect(m_form->CloseButton, &QPushButton::clicked, this, &Dialog::onCloseButtonClicked);
+    connect(m_form->sendButton, &QPushButton::clicked, this, &Dialog::onSendButtonClicked);
+    connect(m_receiveTimer, &QTimer::timeout, this, &Dialog::processReceivedData);
+    connect(m_port, &QSerialPort::readyRead, this, &Dialog::onReadyRead);
+    connect(m_port, &QSerialPort::errorOccurred, this, &Dialog::onPortError);
+}
+
+Dialog::~Dialog()
+{
+    delete m_form;
+    // The form is gone: nothing the port reports while it drains may reach the widgets.
+    m_port->disconnect(this);
+    closePort();
+    delete m_port;
+}
+
+void Dialog::onPortNameChanged(const QString &name)
+{
+    Q_UNUSED(name);
+    if (m_port->isOpen())
+        onCloseButtonClicked();
+}
+
+void Dialog::onBaudRateChanged(int idx)
+{
+    m_port->setBaudRate(m_form->baudRateBox->itemData(idx, Qt::UserRole).toInt());
+}
+
+void Dialog::onOpenButtonClicked()
+{
+    m_port->setPortName(m_form->portBox->currentText());
+    if (!m_port->open(QIODevice::ReadWrite)) {
+        warn(tr("Could not open the port %1.").arg(m_port->portName()), portErrorReason());
+        return;
+    }
+    // Whatever reached the device while it was closed is not part of this test.
+    m_port->clear(QSerialPort::Input);
+    showPortState(true);
+}
+
+void Dialog::onCloseButtonClicked()
+{
+    closePort();
+    showPortState(false);
+}
+
+void Dialog::onSendButtonClicked()
+{
+    for (const char byte : Kiss::testFrame(m_form->Callsign->text()))
+        m_port->putChar(byte);
+}
+
+void Dialog::onReadyRead()
+{
+    m_receiveTimer->start();
+}
+
+void Dialog::processReceivedData()
+{
+    if (m_port->bytesAvailable() < ReportThreshold)
+        return;
+
+    const QString line = tr("Packet Received From: ");
+    const QByteArray data = m_port->readAll();
+    m_port->flush();
+    if (const std::optional<QString> sender = Kiss::sender(data))
+        m_form->recvEdit->appendPlainText(line + *sender);
+}
+
+void Dialog::onPortError(QSerialPort::SerialPortError error)
+{
+    // A vanished device keeps reporting read errors for as long as it stays open.
+    if ((error != QSerialPort::ReadError && error != QSerialPort::ResourceError) || !m_port->isOpen())
+        return;
+
+    const QString reason = portErrorReason();
+    m_port->close();
+    showPortState(false);
+    warn(tr("The port %1 stopped working and was closed.").arg(m_port->portName()), reason);
+}
+
+void Dialog::closePort()
+{
+    if (m_port->isOpen())
+        drainOutput(*m_port);
+    m_port->close();
+}
+
+QString Dialog::portErrorReason() const
+{
+    // The port keeps the text of an earlier error until a new one replaces it.
+    return m_port->error() == QSerialPort::NoError ? QString() : m_port->errorString();
+}
+
+void Dialog::showPortState(bool open)
+{
+    m_form->CloseButton->setEnabled(open);
+    m_form->OpenButton->setEnabled(!open);
+}
+
+void Dialog::warn(const QString &text, const QString &reason)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    box->setInformativeText(reason);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+}

@@ -1,0 +1,39 @@
+#ifndef DIALOG_H
+#define DIALOG_H
+
+#include <QDialog>
+#include <QSerialPort>
+
+class DialogForm;
+class QTimer;
+
+class Dialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Dialog(QWidget *parent = nullptr);
+    ~Dialog() override;
+
+private slots:
+    void onPortNameChanged(const QString &name);
+    void onBaudRateChanged(int idx);
+    void onOpenButtonClicked();
+    void onCloseButtonClicked();
+    void onSendButtonClicked();
+    void onReadyRead();
+    void processReceivedData();
+
+private:
+    void onPortError(QSerialPort::SerialPortError error);
+    void closePort();
+    QString portErrorReason() const;
+    void showPortState(bool open);
+    void warn(const QString &text, const QString &reason);
+
+    DialogForm *m_form;
+    QTimer *m_receiveTimer;
+    QSerialPort *m_port;
+};
+
+#endif // DIALOG_H

@@ -1,0 +1,22 @@
+#ifndef PORTSETTINGS_H
+#define PORTSETTINGS_H
+
+#include <QSerialPort>
+
+// The line settings of the tester's port; only the baud rate changes at run time.
+struct PortSettings
+{
+    qint32 baudRate;
+    QSerialPort::DataBits dataBits;
+    QSerialPort::Parity parity;
+    QSerialPort::StopBits stopBits;
+    QSerialPort::FlowControl flowControl;
+    // Reads never wait in event-driven use, so nothing applies this time-out.
+    int timeoutMillisec;
+};
+
+inline constexpr PortSettings testerPortSettings{
+        1200, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, QSerialPort::NoFlowControl, 10,
+};
+
+#endif // PORTSETTINGS_H

@@ -1,0 +1,84 @@
+#include "pseudoterminal.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+
+#include <limits>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+PseudoTerminal::PseudoTerminal()
+{
+    int slave = -1;
+    char name[256] = {};
+    if (::openpty(&m_master, &slave, name, nullptr, nullptr) != 0) {
+        m_master = -1;
+        return;
+    }
+    // The device is free until the tester opens it, as a serial port nobody uses.
+    ::close(slave);
+    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    m_devicePath = QString::fromLocal8Bit(name);
+}
+
+PseudoTerminal::~PseudoTerminal()
+{
+    closeMaster();
+}
+
+termios PseudoTerminal::settings() const
+{
+    termios attributes = {};
+    ::tcgetattr(m_master, &attributes);
+    return attributes;
+}
+
+bool PseudoTerminal::send(const QByteArray &bytes)
+{
+    return ::write(m_master, bytes.constData(), size_t(bytes.size())) == bytes.size();
+}
+
+QByteArray PseudoTerminal::receive(qsizetype count, int timeoutMs)
+{
+    QByteArray bytes;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (bytes.size() < count && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        pollfd readable = {m_master, POLLIN, 0};
+        if (::poll(&readable, 1, 10) <= 0 || !(readable.revents & POLLIN))
+            continue;
+        char chunk[512];
+        const ssize_t got = ::read(m_master, chunk, sizeof chunk);
+        if (got > 0)
+            bytes.append(chunk, int(got));
+    }
+    return bytes;
+}
+
+QByteArray PseudoTerminal::receiveFor(int ms)
+{
+    return receive(std::numeric_limits<qsizetype>::max(), ms);
+}
+
+void PseudoTerminal::closeMaster()
+{
+    if (m_master >= 0)
+        ::close(m_master);
+    m_master = -1;
+}
+
+int PseudoTerminal::openCount() const
+{
+    int count = 0;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo &entry : descriptors.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.symLinkTarget() == m_devicePath)
+            ++count;
+    }
+    return count;
+}

@@ -1,0 +1,45 @@
+#ifndef PSEUDOTERMINAL_H
+#define PSEUDOTERMINAL_H
+
+#include <QByteArray>
+#include <QString>
+
+#include <termios.h>
+
+// A real pseudo-terminal standing in for the serial device: the tester opens its slave
+// side by path, the test holds the master side as the TNC would.
+class PseudoTerminal
+{
+public:
+    PseudoTerminal();
+    ~PseudoTerminal();
+    PseudoTerminal(const PseudoTerminal &) = delete;
+    PseudoTerminal &operator=(const PseudoTerminal &) = delete;
+
+    bool isValid() const { return m_master >= 0; }
+    QString devicePath() const { return m_devicePath; }
+
+    // Line settings of the device, as the tester left them.
+    termios settings() const;
+
+    // Bytes as the TNC would send them to the host.
+    bool send(const QByteArray &bytes);
+
+    // Reads what the tester wrote, running the event loop meanwhile, until count bytes
+    // have come or timeoutMs has passed.
+    QByteArray receive(qsizetype count, int timeoutMs = 5000);
+    // Everything the tester writes within the given time.
+    QByteArray receiveFor(int ms);
+
+    // As if the device went away under the tester.
+    void closeMaster();
+
+    // How many descriptors of this process have the device open.
+    int openCount() const;
+
+private:
+    int m_master = -1;
+    QString m_devicePath;
+};
+
+#endif // PSEUDOTERMINAL_H
