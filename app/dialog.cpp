@@ -84,7 +84,7 @@ void Dialog::onOpenButtonClicked()
 {
     m_port->setPortName(m_form->portBox->currentText());
     if (!m_port->open(QIODevice::ReadWrite)) {
-        warn(tr("Could not open the port %1.").arg(m_port->portName()), portErrorReason());
+        warn(tr("Could not open the port %1.").arg(m_form->portBox->currentText()), portErrorReason());
         return;
     }
     // Whatever reached the device while it was closed is not part of this test.
@@ -130,7 +130,8 @@ void Dialog::onPortError(QSerialPort::SerialPortError error)
     const QString reason = portErrorReason();
     m_port->close();
     showPortState(false);
-    warn(tr("The port %1 stopped working and was closed.").arg(m_port->portName()), reason);
+    // Any change of the name closes the port, so the box still names the open device.
+    warn(tr("The port %1 stopped working and was closed.").arg(m_form->portBox->currentText()), reason);
 }
 
 void Dialog::closePort()

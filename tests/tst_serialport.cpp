@@ -1,0 +1,313 @@
+#include "pseudoterminal.h"
+#include "testerwindow.h"
+
+#include <QSerialPort>
+#include <QTest>
+
+#include <ctime>
+#include <memory>
+
+// The window's port against real pseudo-terminals: what is opened, with which line settings,
+// when it is released, and what the user is told when it fails.
+class SerialPortTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initialState();
+    void opensWithChosenRate_data();
+    void opensWithChosenRate();
+    void rateChangeReachesOpenPort();
+    void portNameChangeClosesPort();
+    void typingWhileClosedOpensNothing();
+    void failedOpenIsShown_data();
+    void failedOpenIsShown();
+    void vanishedDeviceIsClosedOnce();
+    void pendingOutputIsWrittenBeforeClosing_data();
+    void pendingOutputIsWrittenBeforeClosing();
+    void staleInputIsNotReported();
+};
+
+namespace {
+
+speed_t speedFor(int rate)
+{
+    switch (rate) {
+    case 1200:
+        return B1200;
+    case 4800:
+        return B4800;
+    case 9600:
+        return B9600;
+    case 19200:
+        return B19200;
+    }
+    return B0;
+}
+
+double processCpuSeconds()
+{
+    timespec now = {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+void SerialPortTest::initialState()
+{
+    TesterWindow window;
+
+    const QStringList ports
+            = {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4"),
+               QStringLiteral("COM5"), QStringLiteral("COM6"), QStringLiteral("COM7"), QStringLiteral("COM8")};
+    QCOMPARE(window.portBox->count(), ports.size());
+    for (int i = 0; i < ports.size(); ++i)
+        QCOMPARE(window.portBox->itemText(i), ports.at(i));
+    QVERIFY(window.portBox->isEditable());
+    QCOMPARE(window.portBox->currentText(), QStringLiteral("COM1"));
+
+    const QList<int> rates = {1200, 4800, 9600, 19200};
+    QCOMPARE(window.baudRateBox->count(), rates.size());
+    for (int i = 0; i < rates.size(); ++i) {
+        QCOMPARE(window.baudRateBox->itemText(i), QString::number(rates.at(i)));
+        QCOMPARE(window.baudRateBox->itemData(i, Qt::UserRole), QVariant(rates.at(i)));
+    }
+    QCOMPARE(window.baudRateBox->currentText(), QStringLiteral("1200"));
+
+    QVERIFY(window.isShownClosed());
+    QVERIFY(window.warnings().isEmpty());
+}
+
+void SerialPortTest::opensWithChosenRate_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("rate");
+
+    QTest::newRow("1200") << 0 << 1200;
+    QTest::newRow("4800") << 1 << 4800;
+    QTest::newRow("9600") << 2 << 9600;
+    QTest::newRow("19200") << 3 << 19200;
+}
+
+void SerialPortTest::opensWithChosenRate()
+{
+    QFETCH(int, index);
+    QFETCH(int, rate);
+
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    TesterWindow window;
+    // Away and back, so that a rate chosen while closed is always a change.
+    window.baudRateBox->setCurrentIndex((index + 1) % window.baudRateBox->count());
+    window.baudRateBox->setCurrentIndex(index);
+    window.open(device.devicePath());
+
+    QVERIFY(window.isShownOpen());
+    QCOMPARE(device.openCount(), 1);
+    QCOMPARE(window.portBox->count(), 8);
+
+    const termios line = device.settings();
+    QCOMPARE(::cfgetospeed(&line), speedFor(rate));
+    QCOMPARE(::cfgetispeed(&line), speedFor(rate));
+    QCOMPARE(line.c_cflag & CSIZE, tcflag_t(CS8));
+    QCOMPARE(line.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
+    QCOMPARE(line.c_iflag & (IXON | IXOFF | IXANY), tcflag_t(0));
+}
+
+void SerialPortTest::rateChangeReachesOpenPort()
+{
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    TesterWindow window;
+    window.open(device.devicePath());
+    const termios before = device.settings();
+    QCOMPARE(::cfgetospeed(&before), speed_t(B1200));
+
+    window.baudRateBox->setCurrentIndex(3);
+
+    const termios line = device.settings();
+    QCOMPARE(::cfgetospeed(&line), speed_t(B19200));
+    QCOMPARE(::cfgetispeed(&line), speed_t(B19200));
+    QVERIFY(window.isShownOpen());
+    QCOMPARE(device.openCount(), 1);
+    window.transmit(QStringLiteral("Q0QQ"));
+    QCOMPARE(device.receive(34).size(), 34);
+}
+
+void SerialPortTest::portNameChangeClosesPort()
+{
+    PseudoTerminal first;
+    PseudoTerminal second;
+    QVERIFY(first.isValid() && second.isValid());
+    TesterWindow window;
+    window.open(first.devicePath());
+    QCOMPARE(first.openCount(), 1);
+
+    window.portBox->setEditText(second.devicePath());
+
+    QVERIFY(window.isShownClosed());
+    QCOMPARE(first.openCount(), 0);
+    QCOMPARE(second.openCount(), 0);
+
+    QTest::mouseClick(window.openButton, Qt::LeftButton);
+    QVERIFY(window.isShownOpen());
+    QCOMPARE(first.openCount(), 0);
+    QCOMPARE(second.openCount(), 1);
+
+    // Picking a listed name closes too, and the name is read again at the next open.
+    window.portBox->setCurrentIndex(2);
+    QVERIFY(window.isShownClosed());
+    QCOMPARE(second.openCount(), 0);
+    QTest::mouseClick(window.openButton, Qt::LeftButton);
+    QTRY_COMPARE(window.warnings().size(), 1);
+    QVERIFY(window.warnings().constFirst()->text().contains(QStringLiteral("COM3")));
+}
+
+void SerialPortTest::typingWhileClosedOpensNothing()
+{
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    TesterWindow window;
+
+    window.portBox->setFocus();
+    window.portBox->lineEdit()->clear();
+    QTest::keyClicks(window.portBox, device.devicePath());
+    QCOMPARE(window.portBox->currentText(), device.devicePath());
+
+    QVERIFY(window.isShownClosed());
+    QCOMPARE(device.openCount(), 0);
+    QVERIFY(window.warnings().isEmpty());
+
+    QTest::mouseClick(window.openButton, Qt::LeftButton);
+    QVERIFY(window.isShownOpen());
+    QCOMPARE(device.openCount(), 1);
+    QCOMPARE(window.portBox->count(), 8);
+}
+
+void SerialPortTest::failedOpenIsShown_data()
+{
+    QTest::addColumn<bool>("heldElsewhere");
+
+    QTest::newRow("no such device") << false;
+    QTest::newRow("device held by another port") << true;
+}
+
+void SerialPortTest::failedOpenIsShown()
+{
+    QFETCH(bool, heldElsewhere);
+
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    QSerialPort holder(device.devicePath());
+    QString portName = QStringLiteral("/dev/pelkor-no-such-port");
+    QString reason = QStringLiteral("No such file or directory");
+    if (heldElsewhere) {
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+        portName = device.devicePath();
+        QSerialPort contender(portName);
+        QVERIFY(!contender.open(QIODevice::ReadWrite));
+        reason = contender.errorString();
+    }
+
+    TesterWindow window;
+    window.open(portName);
+
+    QVERIFY(window.isShownClosed());
+    QTRY_COMPARE(window.warnings().size(), 1);
+    QMessageBox *warning = window.warnings().constFirst();
+    QCOMPARE(warning->icon(), QMessageBox::Warning);
+    QCOMPARE(warning->windowModality(), Qt::WindowModal);
+    QVERIFY2(warning->text().contains(portName), qPrintable(warning->text()));
+    QCOMPARE(warning->informativeText(), reason);
+
+    // The window is still responsive and the failure changed nothing else.
+    warning->accept();
+    QTRY_VERIFY(window.warnings().isEmpty());
+    window.portBox->setEditText(QStringLiteral("COM2"));
+    QVERIFY(window.isShownClosed());
+}
+
+void SerialPortTest::vanishedDeviceIsClosedOnce()
+{
+    auto device = std::make_unique<PseudoTerminal>();
+    QVERIFY(device->isValid());
+    const QString path = device->devicePath();
+    TesterWindow window;
+    window.open(path);
+    QVERIFY(window.isShownOpen());
+
+    device->closeMaster();
+
+    QTRY_VERIFY(window.isShownClosed());
+    QTRY_COMPARE(window.warnings().size(), 1);
+    QVERIFY(window.warnings().constFirst()->text().contains(path));
+    QVERIFY(!window.warnings().constFirst()->informativeText().isEmpty());
+
+    // Nothing may keep reporting the dead device: the process stays idle.
+    const double cpuBefore = processCpuSeconds();
+    QTest::qWait(2000);
+    const double cpuUsed = processCpuSeconds() - cpuBefore;
+    QVERIFY2(cpuUsed < 0.5, qPrintable(QStringLiteral("%1 s of CPU in 2 s").arg(cpuUsed)));
+    QCOMPARE(window.warnings().size(), 1);
+}
+
+void SerialPortTest::pendingOutputIsWrittenBeforeClosing_data()
+{
+    QTest::addColumn<QString>("closedBy");
+
+    QTest::newRow("Close Port") << QStringLiteral("close");
+    QTest::newRow("port name change") << QStringLiteral("rename");
+    QTest::newRow("window destroyed") << QStringLiteral("destroy");
+}
+
+void SerialPortTest::pendingOutputIsWrittenBeforeClosing()
+{
+    QFETCH(QString, closedBy);
+
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    auto window = std::make_unique<TesterWindow>();
+    window->open(device.devicePath());
+    QVERIFY(window->isShownOpen());
+
+    // Both in the same turn of the event loop: the frame is still queued when the port closes.
+    window->callsign->setText(QStringLiteral("Q0QQ"));
+    window->sendButton->click();
+    window->sendButton->click();
+    if (closedBy == QLatin1String("close"))
+        window->closeButton->click();
+    else if (closedBy == QLatin1String("rename"))
+        window->portBox->setEditText(QStringLiteral("COM2"));
+    else
+        window.reset();
+
+    QCOMPARE(device.openCount(), 0);
+    if (window)
+        QVERIFY(window->isShownClosed());
+    QCOMPARE(device.receiveFor(1000).size(), 68);
+}
+
+void SerialPortTest::staleInputIsNotReported()
+{
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    TesterWindow window;
+    window.open(device.devicePath());
+    QTest::mouseClick(window.closeButton, Qt::LeftButton);
+
+    // A frame that reached the device while the port was closed.
+    QVERIFY(device.send(QByteArray::fromHex("c000a88aa6a840406088b0888c8e406103f074657374c0")));
+    QTest::mouseClick(window.openButton, Qt::LeftButton);
+    QVERIFY(window.isShownOpen());
+    QTest::qWait(1500);
+    QVERIFY(window.receivedLines().isEmpty());
+
+    // Frames after the open are reported as usual.
+    QVERIFY(device.send(QByteArray::fromHex("c000a88aa6a8404060a260a2a240406103f074657374c0")));
+    QTRY_COMPARE_WITH_TIMEOUT(window.receivedLines(), QStringList{QStringLiteral("Packet Received From: Q0QQ  ")},
+                              5000);
+}
+
+QTEST_MAIN(SerialPortTest)
+#include "tst_serialport.moc"
