@@ -1,0 +1,88 @@
+#include "pseudoterminal.h"
+#include "testerwindow.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+// What reaches the TNC, byte for byte, when "Transmit KISS Frame" is pressed.
+class TransmitTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void frameOnTheWire_data();
+    void frameOnTheWire();
+    void closedPortSendsNothing();
+};
+
+namespace {
+
+QByteArray frameWithSource(const char *sourceHex)
+{
+    return QByteArray::fromHex("c000a88aa6a8404060") + QByteArray::fromHex(sourceHex) + QByteArray::fromHex("6103f0")
+            + QByteArray("This is a test.") + QByteArray::fromHex("c0");
+}
+
+} // namespace
+
+void TransmitTest::frameOnTheWire_data()
+{
+    QTest::addColumn<QString>("callsign");
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("short, padded") << QStringLiteral("Q0QQ") << 1 << frameWithSource("a260a2a24040");
+    QTest::newRow("empty, six spaces") << QString() << 1 << frameWithSource("404040404040");
+    QTest::newRow("longer than six") << QStringLiteral("N7EN12XY") << 1 << frameWithSource("9c6e8a9c6264");
+    QTest::newRow("lower case as typed") << QStringLiteral("q0qq") << 1 << frameWithSource("e260e2e24040");
+    QTest::newRow("top bit lost") << QStringLiteral("\u00e9") << 1 << frameWithSource("d24040404040");
+    QTest::newRow("outside Latin-1") << QStringLiteral("\u03a90") << 1 << frameWithSource("006040404040");
+    QTest::newRow("back-quote transposed") << QStringLiteral("`0QQ") << 1 << frameWithSource("dbdc60a2a24040");
+    QTest::newRow("E0 transposed") << QStringLiteral("Q\u00e0") << 1 << frameWithSource("a2dbdc40404040");
+    QTest::newRow("two presses") << QStringLiteral("Q0QQ") << 2
+                                 << frameWithSource("a260a2a24040") + frameWithSource("a260a2a24040");
+}
+
+void TransmitTest::frameOnTheWire()
+{
+    QFETCH(QString, callsign);
+    QFETCH(int, presses);
+    QFETCH(QByteArray, expected);
+
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    TesterWindow window;
+    window.open(device.devicePath());
+    QVERIFY(window.isShownOpen());
+
+    for (int i = 0; i < presses; ++i)
+        window.transmit(callsign);
+
+    QCOMPARE(device.receive(expected.size()).toHex(' '), expected.toHex(' '));
+    QCOMPARE(device.receiveFor(300), QByteArray());
+    QCOMPARE(window.callsign->text(), callsign);
+}
+
+void TransmitTest::closedPortSendsNothing()
+{
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    TesterWindow window;
+    window.portBox->setEditText(device.devicePath());
+
+    // Each of the frame's bytes is still handed to the closed port, which refuses it.
+    for (int i = 0; i < 34; ++i)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("device not open")));
+    window.transmit(QStringLiteral("Q0QQ"));
+
+    QVERIFY(window.isShownClosed());
+    QVERIFY(window.warnings().isEmpty());
+    QVERIFY(window.receivedLines().isEmpty());
+    // Nothing was kept back for later either.
+    QTest::mouseClick(window.openButton, Qt::LeftButton);
+    QVERIFY(window.isShownOpen());
+    QCOMPARE(device.receiveFor(500), QByteArray());
+}
+
+QTEST_MAIN(TransmitTest)
+#include "tst_transmit.moc"
