@@ -1,0 +1,153 @@
+#include "kissframe.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+// Each input is read three ways: as received KISS data, as a typed callsign of any text, and as a
+// plain callsign that must survive a round trip through testFrame and sender.
+
+namespace {
+
+constexpr uchar FendByte = 0xC0;
+constexpr uchar FescByte = 0xDB;
+constexpr uchar TfendByte = 0xDC;
+
+constexpr uchar Head[] = {0xC0, 0x00, 0xA8, 0x8A, 0xA6, 0xA8, 0x40, 0x40, 0x60};
+constexpr char Tail[] = "\x61\x03\xF0"
+                        "This is a test."
+                        "\xC0";
+constexpr int TailLength = sizeof Tail - 1;
+constexpr int FrameLength = int(sizeof Head) + Kiss::CallsignLength + TailLength;
+
+void check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+uchar byteAt(const QByteArray &bytes, qsizetype i)
+{
+    return uchar(bytes.at(i));
+}
+
+// Where the sender field starts, worked out apart from the code under test.
+qsizetype expectedSenderField(const uint8_t *data, size_t size)
+{
+    size_t start = 0;
+    if (size > 1 && data[0] == FendByte && data[1] == FendByte) {
+        while (start + 1 < size && data[start + 1] == FendByte)
+            ++start;
+    }
+    return qsizetype(start) + 9;
+}
+
+void checkSender(const uint8_t *data, size_t size)
+{
+    // A buffer of exactly size bytes, unlike QByteArray's own copy with its spare capacity and
+    // terminator, so that AddressSanitizer reports any read past the end.
+    std::unique_ptr<char[]> exact(new char[size ? size : 1]);
+    if (size)
+        std::memcpy(exact.get(), data, size);
+    const QByteArray bytes = QByteArray::fromRawData(exact.get(), qsizetype(size));
+
+    const std::optional<QString> sender = Kiss::sender(bytes);
+    const qsizetype field = expectedSenderField(data, size);
+    check(sender.has_value() == (qsizetype(size) >= field + Kiss::CallsignLength));
+    if (!sender)
+        return;
+    check(sender->size() == Kiss::CallsignLength);
+    for (int i = 0; i < Kiss::CallsignLength; ++i) {
+        const char16_t c = sender->at(i).unicode();
+        check(c < 0x80);
+        check(c == data[field + i] >> 1);
+    }
+}
+
+// Parses the frame strictly and compares each address byte with the callsign's character.
+void checkFrame(const QString &callsign)
+{
+    const QByteArray frame = Kiss::testFrame(callsign);
+    check(frame.size() >= FrameLength);
+    check(std::memcmp(frame.constData(), Head, sizeof Head) == 0);
+    check(byteAt(frame, frame.size() - 1) == FendByte);
+    check(std::memcmp(frame.constData() + frame.size() - TailLength, Tail, TailLength) == 0);
+
+    int expectedEscapes = 0;
+    qsizetype pos = sizeof Head;
+    for (int i = 0; i < Kiss::CallsignLength; ++i) {
+        check(pos < frame.size() - TailLength);
+        uchar value = byteAt(frame, pos++);
+        // Shifted bytes are even, so a FESC here can only be the start of a transposed FEND.
+        check(value != FendByte);
+        if (value == FescByte) {
+            check(pos < frame.size() - TailLength);
+            check(byteAt(frame, pos++) == TfendByte);
+            value = FendByte;
+        }
+        check((value & 1) == 0);
+
+        const char16_t c = i < callsign.size() ? callsign.at(i).unicode() : u' ';
+        if (c <= 0xFF) {
+            check(value == uchar(c << 1));
+            if (uchar(c << 1) == FendByte)
+                ++expectedEscapes;
+        }
+    }
+    check(pos == frame.size() - TailLength);
+
+    // Non-Latin-1 characters have no known byte, so their escapes are counted from the frame.
+    int escapes = 0;
+    for (qsizetype i = sizeof Head; i < frame.size() - TailLength; ++i) {
+        if (byteAt(frame, i) == FescByte)
+            ++escapes;
+    }
+    check(escapes >= expectedEscapes);
+    check(frame.size() == FrameLength + escapes);
+    check(frame.count(char(FendByte)) == 2);
+}
+
+// Callsigns the radio can carry unchanged: no character whose shifted byte needs escaping.
+void checkRoundTrip(const uint8_t *data, size_t size)
+{
+    static const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ";
+    constexpr size_t AlphabetSize = sizeof Alphabet - 1;
+    if (size == 0)
+        return;
+
+    const size_t length = data[0] % 11;
+    QString callsign;
+    for (size_t i = 0; i < length && 1 + i < size; ++i)
+        callsign.append(QLatin1Char(Alphabet[data[1 + i] % AlphabetSize]));
+
+    const QString expected = callsign.leftJustified(Kiss::CallsignLength, u' ', true);
+    const QByteArray frame = Kiss::testFrame(callsign);
+    check(Kiss::sender(frame) == std::optional<QString>(expected));
+
+    // The same frame after a run of FENDs, as a TNC may send it.
+    const int extraFends = 1 + (data[size - 1] & 3);
+    check(Kiss::sender(QByteArray(extraFends, Kiss::Fend) + frame) == std::optional<QString>(expected));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    checkSender(data, size);
+
+    // Every byte value as a character, back-quote and 0xE0 among them.
+    checkFrame(QString::fromLatin1(reinterpret_cast<const char *>(data), qsizetype(size)));
+    // Characters beyond Latin-1, lone surrogates included; copied, as data need not be aligned for UTF-16.
+    QString utf16(qsizetype(size / 2), Qt::Uninitialized);
+    if (!utf16.isEmpty())
+        std::memcpy(utf16.data(), data, size_t(utf16.size()) * sizeof(QChar));
+    checkFrame(utf16);
+    checkFrame(QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size)));
+
+    checkRoundTrip(data, size);
+    return 0;
+}
