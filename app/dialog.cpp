@@ -11,7 +11,7 @@
 namespace {
 
 constexpr int SettleMs = 500;
-// Fewer bytes than this cannot hold a frame's sender.
+// A burst is looked at only once this many bytes wait; fewer stay buffered for the next one.
 constexpr qint64 ReportThreshold = 16;
 
 QSerialPort *createPort(const QString &name, const PortSettings &settings)

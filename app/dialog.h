@@ -31,9 +31,9 @@ private:
     void showPortState(bool open);
     void warn(const QString &text, const QString &reason);
 
-    DialogForm *m_form;
-    QTimer *m_receiveTimer;
-    QSerialPort *m_port;
+    DialogForm *m_form = nullptr;
+    QTimer *m_receiveTimer = nullptr;
+    QSerialPort *m_port = nullptr;
 };
 
 #endif // DIALOG_H
