@@ -1,0 +1,186 @@
+#include "testerwindow.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// Decoding AFSK is quick, but a loaded machine may run the sanitizer builds side by side.
+constexpr int RoundTripMs = 20000;
+constexpr int StartMs = 20000;
+
+// scripts/loopback-tnc, the TNC a user starts by hand, started for the test.
+class LoopbackTnc
+{
+public:
+    LoopbackTnc()
+    {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
+                         [this] { m_output += QString::fromLocal8Bit(m_process.readAllStandardOutput()); });
+        // Its stdin stays open: should this process die, the script sees it close and stops.
+        m_process.start(QStringLiteral(PELKOR_LOOPBACK_TNC), {QStringLiteral("--machine")});
+    }
+    ~LoopbackTnc() { stop(); }
+    LoopbackTnc(const LoopbackTnc &) = delete;
+    LoopbackTnc &operator=(const LoopbackTnc &) = delete;
+
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    bool isReady() const { return !device().isEmpty() && direwolfPid() > 0 && !directory().isEmpty(); }
+    QString device() const { return field(QStringLiteral("^device (/dev/\\S+)$")); }
+    qint64 direwolfPid() const { return field(QStringLiteral("^pid (\\d+)$")).toLongLong(); }
+    // Dire Wolf names its configuration file, which lies in the script's temporary directory.
+    QString directory() const
+    {
+        const QString config = field(QStringLiteral("^Reading config file (.+)$"));
+        return config.isEmpty() ? QString() : QFileInfo(config).absolutePath();
+    }
+    QString output() const { return m_output; }
+    qsizetype mark() const { return m_output.size(); }
+
+    // Whether, since the mark, Dire Wolf has printed the frame as received over the air;
+    // frames it transmits are printed with an L or H after the channel instead.
+    bool hasDecoded(const QString &callsign, qsizetype mark) const
+    {
+        const QRegularExpression received(QStringLiteral("^\\[0(\\.\\d+)?\\] ") + QRegularExpression::escape(callsign)
+                                                  + QStringLiteral(">TEST:This is a test\\.$"),
+                                          QRegularExpression::MultilineOption);
+        return received.match(m_output.mid(mark)).hasMatch();
+    }
+
+    // True when the script stopped on SIGTERM by itself.
+    bool stop()
+    {
+        if (!isRunning())
+            return true;
+        m_process.terminate();
+        if (m_process.waitForFinished(15000))
+            return true;
+        m_process.kill();
+        m_process.waitForFinished(5000);
+        return false;
+    }
+
+private:
+    QString field(const QString &pattern) const
+    {
+        const QRegularExpression line(pattern, QRegularExpression::MultilineOption);
+        return line.match(m_output).captured(1);
+    }
+
+    QProcess m_process;
+    QString m_output;
+};
+
+bool isDirewolf(qint64 pid)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "direwolf";
+}
+
+} // namespace
+
+// Both directions against a real TNC: Dire Wolf, its transmit audio looped into its receiver,
+// modulates what the window transmits, decodes it and passes it back to the window.
+class LoopbackTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void roundTrip_data();
+    void roundTrip();
+    void roundTripsInOneWindow();
+    void cleanupTestCase();
+
+private:
+    std::unique_ptr<LoopbackTnc> m_tnc;
+};
+
+void LoopbackTest::initTestCase()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("direwolf")).isEmpty()) {
+        const char reason[] = "Dire Wolf is not installed (sudo apt-get install direwolf)";
+        // CI installs it, so there a missing one means a broken set-up, not an optional peer.
+        if (qgetenv("CI") == "true")
+            QFAIL(reason);
+        QSKIP(reason);
+    }
+
+    m_tnc = std::make_unique<LoopbackTnc>();
+    QTRY_VERIFY_WITH_TIMEOUT(m_tnc->isReady() || !m_tnc->isRunning(), StartMs);
+    QVERIFY2(m_tnc->isReady(), qPrintable(QStringLiteral("The loopback TNC did not start:\n") + m_tnc->output()));
+}
+
+void LoopbackTest::roundTrip_data()
+{
+    QTest::addColumn<QString>("callsign");
+    // What the tester reports: the sender field, six characters.
+    QTest::addColumn<QString>("sender");
+
+    QTest::newRow("four characters") << QStringLiteral("Q0QQ") << QStringLiteral("Q0QQ  ");
+    QTest::newRow("six characters") << QStringLiteral("N7EN12") << QStringLiteral("N7EN12");
+    QTest::newRow("three characters") << QStringLiteral("K1A") << QStringLiteral("K1A   ");
+    // Dire Wolf warns that AX.25 wants upper case, but decodes and passes the frame on.
+    QTest::newRow("lower case") << QStringLiteral("q0qq") << QStringLiteral("q0qq  ");
+}
+
+void LoopbackTest::roundTrip()
+{
+    QFETCH(QString, callsign);
+    QFETCH(QString, sender);
+
+    TesterWindow window;
+    window.open(m_tnc->device());
+    QVERIFY(window.isShownOpen());
+    QVERIFY(window.warnings().isEmpty());
+
+    const qsizetype mark = m_tnc->mark();
+    window.transmit(callsign);
+    QTRY_VERIFY2_WITH_TIMEOUT(!window.receivedLines().isEmpty(), qPrintable(m_tnc->output().mid(mark)), RoundTripMs);
+    QCOMPARE(window.receivedLines(), QStringList{QStringLiteral("Packet Received From: ") + sender});
+    // The reply is the TNC's own decoding of the audio, not something passed straight through.
+    QTRY_VERIFY2_WITH_TIMEOUT(m_tnc->hasDecoded(callsign, mark), qPrintable(m_tnc->output().mid(mark)), RoundTripMs);
+    QVERIFY(window.warnings().isEmpty());
+}
+
+void LoopbackTest::roundTripsInOneWindow()
+{
+    TesterWindow window;
+    window.open(m_tnc->device());
+    QVERIFY(window.isShownOpen());
+
+    QStringList expected;
+    for (const QString &callsign : {QStringLiteral("Q0QQ"), QStringLiteral("N7EN12"), QStringLiteral("Q0QQ")}) {
+        const qsizetype mark = m_tnc->mark();
+        window.transmit(callsign);
+        expected.append(QStringLiteral("Packet Received From: ") + callsign.leftJustified(6));
+        QTRY_VERIFY2_WITH_TIMEOUT(window.receivedLines().size() >= expected.size(),
+                                  qPrintable(m_tnc->output().mid(mark)), RoundTripMs);
+        QCOMPARE(window.receivedLines(), expected);
+        QTRY_VERIFY2_WITH_TIMEOUT(m_tnc->hasDecoded(callsign, mark), qPrintable(m_tnc->output().mid(mark)),
+                                  RoundTripMs);
+    }
+    QVERIFY(window.warnings().isEmpty());
+}
+
+void LoopbackTest::cleanupTestCase()
+{
+    if (!m_tnc)
+        return;
+    const qint64 pid = m_tnc->direwolfPid();
+    const QString directory = m_tnc->directory();
+    QVERIFY2(m_tnc->stop(), "The loopback TNC did not stop on SIGTERM");
+    m_tnc.reset();
+    QVERIFY2(!isDirewolf(pid), "Dire Wolf is still running");
+    QVERIFY2(!QFileInfo::exists(directory), qPrintable(directory + QStringLiteral(" is left behind")));
+}
+
+QTEST_MAIN(LoopbackTest)
+#include "tst_loopback.moc"
