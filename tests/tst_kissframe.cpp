@@ -1,5 +1,7 @@
 #include "kissframe.h"
 
+#include "framebytes.h"
+
 #include <QTest>
 
 // The received side of the wire format: which six characters are taken as the sender.
@@ -14,45 +16,32 @@ private slots:
     void senderOfTestFrame();
 };
 
-namespace {
-
-// A KISS data frame as a TNC passes it on: FEND, command, TEST, the source given, the rest.
-QByteArray receivedFrame(const QByteArray &sourceField)
-{
-    return QByteArray::fromHex("c000a88aa6a8404060") + sourceField + QByteArray::fromHex("6103f0") + "hello"
-            + QByteArray(1, Kiss::Fend);
-}
-
-} // namespace
-
 void KissFrameTest::sender_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<bool>("found");
     QTest::addColumn<QString>("callsign");
 
-    const QByteArray q0qq = QByteArray::fromHex("a260a2a24040");
-    QTest::newRow("trailing spaces kept") << receivedFrame(q0qq) << true << QStringLiteral("Q0QQ  ");
-    QTest::newRow("low bit ignored") << receivedFrame(QByteArray::fromHex("a261a2a34041")) << true
-                                     << QStringLiteral("Q0QQ  ");
+    const char *const q0qq = "a260a2a24040";
+    QTest::newRow("trailing spaces kept") << kissFrameFrom(q0qq) << true << QStringLiteral("Q0QQ  ");
+    QTest::newRow("low bit ignored") << kissFrameFrom("a261a2a34041") << true << QStringLiteral("Q0QQ  ");
     QTest::newRow("FEND at offset 9 is a back-quote")
-            << receivedFrame(QByteArray::fromHex("c060a2a24040")) << true << QStringLiteral("`0QQ  ");
-    QTest::newRow("bytes above 7F are unsigned") << receivedFrame(QByteArray::fromHex("d2fe80a24040")) << true
-                                                 << (QStringLiteral("i") + QChar(0x7F) + QStringLiteral("@Q  "));
-    QTest::newRow("fifteen bytes are enough") << receivedFrame(q0qq).left(15) << true << QStringLiteral("Q0QQ  ");
-    QTest::newRow("fourteen bytes are not") << receivedFrame(q0qq).left(14) << false << QString();
+            << kissFrameFrom("c060a2a24040") << true << QStringLiteral("`0QQ  ");
+    QTest::newRow("bytes above 7F are unsigned")
+            << kissFrameFrom("d2fe80a24040") << true << (QStringLiteral("i") + QChar(0x7F) + QStringLiteral("@Q  "));
+    QTest::newRow("fifteen bytes are enough") << kissFrameFrom(q0qq).left(15) << true << QStringLiteral("Q0QQ  ");
+    QTest::newRow("fourteen bytes are not") << kissFrameFrom(q0qq).left(14) << false << QString();
     QTest::newRow("empty") << QByteArray() << false << QString();
     QTest::newRow("two frames name the first")
-            << receivedFrame(q0qq) + receivedFrame(QByteArray::fromHex("9c6e8a9c4040")) << true
-            << QStringLiteral("Q0QQ  ");
-    QTest::newRow("double FEND") << QByteArray(1, Kiss::Fend) + receivedFrame(q0qq) << true << QStringLiteral("Q0QQ  ");
-    QTest::newRow("run of FENDs") << QByteArray(4, Kiss::Fend) + receivedFrame(q0qq) << true
+            << kissFrameFrom(q0qq) + kissFrameFrom("9c6e8a9c4040") << true << QStringLiteral("Q0QQ  ");
+    QTest::newRow("double FEND") << QByteArray(1, Kiss::Fend) + kissFrameFrom(q0qq) << true << QStringLiteral("Q0QQ  ");
+    QTest::newRow("run of FENDs") << QByteArray(4, Kiss::Fend) + kissFrameFrom(q0qq) << true
                                   << QStringLiteral("Q0QQ  ");
     QTest::newRow("run of FENDs leaving too few")
-            << QByteArray(3, Kiss::Fend) + receivedFrame(q0qq).left(14) << false << QString();
+            << QByteArray(3, Kiss::Fend) + kissFrameFrom(q0qq).left(14) << false << QString();
     QTest::newRow("nothing but FENDs") << QByteArray(40, Kiss::Fend) << false << QString();
     QTest::newRow("no leading FEND: fixed offsets")
-            << QByteArray::fromHex("00c0") + receivedFrame(q0qq).mid(2) << true << QStringLiteral("Q0QQ  ");
+            << QByteArray::fromHex("00c0") + kissFrameFrom(q0qq).mid(2) << true << QStringLiteral("Q0QQ  ");
     QTest::newRow("not KISS at all") << QByteArray("0123456789ABCDEFGHIJ") << true
                                      << (QString(QChar('9' >> 1)) + QChar('A' >> 1) + QChar('B' >> 1) + QChar('C' >> 1)
                                          + QChar('D' >> 1) + QChar('E' >> 1));

@@ -1,6 +1,8 @@
 #include "pseudoterminal.h"
 #include "testerwindow.h"
 
+#include "framebytes.h"
+
 #include <QTest>
 #include <QTimer>
 
@@ -31,13 +33,7 @@ namespace {
 constexpr int QuietMs = 1500;
 constexpr int ReportTimeoutMs = 5000;
 
-QByteArray frameFrom(const char *sourceHex)
-{
-    return QByteArray::fromHex("c000a88aa6a8404060") + QByteArray::fromHex(sourceHex) + QByteArray::fromHex("6103f0")
-            + QByteArray("This is a test.") + QByteArray::fromHex("c0");
-}
-
-const QByteArray q0qq = frameFrom("a260a2a24040");
+const QByteArray q0qq = kissFrameFrom("a260a2a24040");
 
 QString report(const QString &sender)
 {
@@ -69,10 +65,10 @@ void ReceiveTest::burst_data()
     QTest::newRow("test frame") << q0qq << QStringList{report(QStringLiteral("Q0QQ  "))};
     QTest::newRow("sixteen bytes") << q0qq.left(16) << QStringList{report(QStringLiteral("Q0QQ  "))};
     QTest::newRow("two frames: one line, first sender")
-            << q0qq + frameFrom("9c6e8a9c6264") << QStringList{report(QStringLiteral("Q0QQ  "))};
-    QTest::newRow("low bit ignored") << frameFrom("a261a2a34041") << QStringList{report(QStringLiteral("Q0QQ  "))};
-    QTest::newRow("FEND at offset 9") << frameFrom("c060a2a24040") << QStringList{report(QStringLiteral("`0QQ  "))};
-    QTest::newRow("double FEND") << QByteArray(1, '\xc0') + frameFrom("9c6e8a9c6264")
+            << q0qq + kissFrameFrom("9c6e8a9c6264") << QStringList{report(QStringLiteral("Q0QQ  "))};
+    QTest::newRow("low bit ignored") << kissFrameFrom("a261a2a34041") << QStringList{report(QStringLiteral("Q0QQ  "))};
+    QTest::newRow("FEND at offset 9") << kissFrameFrom("c060a2a24040") << QStringList{report(QStringLiteral("`0QQ  "))};
+    QTest::newRow("double FEND") << QByteArray(1, '\xc0') + kissFrameFrom("9c6e8a9c6264")
                                  << QStringList{report(QStringLiteral("N7EN12"))};
     QTest::newRow("FENDs leaving too few") << QByteArray(4, '\xc0') + q0qq.left(13) << QStringList();
     QTest::newRow("not a frame: whatever stands there")

@@ -1,7 +1,9 @@
 #include "pseudoterminal.h"
 #include "testerwindow.h"
 
+#include "framebytes.h"
 #include <QRegularExpression>
+
 #include <QTest>
 
 // What reaches the TNC, byte for byte, when "Transmit KISS Frame" is pressed.
@@ -15,32 +17,22 @@ private slots:
     void closedPortSendsNothing();
 };
 
-namespace {
-
-QByteArray frameWithSource(const char *sourceHex)
-{
-    return QByteArray::fromHex("c000a88aa6a8404060") + QByteArray::fromHex(sourceHex) + QByteArray::fromHex("6103f0")
-            + QByteArray("This is a test.") + QByteArray::fromHex("c0");
-}
-
-} // namespace
-
 void TransmitTest::frameOnTheWire_data()
 {
     QTest::addColumn<QString>("callsign");
     QTest::addColumn<int>("presses");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("short, padded") << QStringLiteral("Q0QQ") << 1 << frameWithSource("a260a2a24040");
-    QTest::newRow("empty, six spaces") << QString() << 1 << frameWithSource("404040404040");
-    QTest::newRow("longer than six") << QStringLiteral("N7EN12XY") << 1 << frameWithSource("9c6e8a9c6264");
-    QTest::newRow("lower case as typed") << QStringLiteral("q0qq") << 1 << frameWithSource("e260e2e24040");
-    QTest::newRow("top bit lost") << QStringLiteral("\u00e9") << 1 << frameWithSource("d24040404040");
-    QTest::newRow("outside Latin-1") << QStringLiteral("\u03a90") << 1 << frameWithSource("006040404040");
-    QTest::newRow("back-quote transposed") << QStringLiteral("`0QQ") << 1 << frameWithSource("dbdc60a2a24040");
-    QTest::newRow("E0 transposed") << QStringLiteral("Q\u00e0") << 1 << frameWithSource("a2dbdc40404040");
+    QTest::newRow("short, padded") << QStringLiteral("Q0QQ") << 1 << kissFrameFrom("a260a2a24040");
+    QTest::newRow("empty, six spaces") << QString() << 1 << kissFrameFrom("404040404040");
+    QTest::newRow("longer than six") << QStringLiteral("N7EN12XY") << 1 << kissFrameFrom("9c6e8a9c6264");
+    QTest::newRow("lower case as typed") << QStringLiteral("q0qq") << 1 << kissFrameFrom("e260e2e24040");
+    QTest::newRow("top bit lost") << QStringLiteral("\u00e9") << 1 << kissFrameFrom("d24040404040");
+    QTest::newRow("outside Latin-1") << QStringLiteral("\u03a90") << 1 << kissFrameFrom("006040404040");
+    QTest::newRow("back-quote transposed") << QStringLiteral("`0QQ") << 1 << kissFrameFrom("dbdc60a2a24040");
+    QTest::newRow("E0 transposed") << QStringLiteral("Q\u00e0") << 1 << kissFrameFrom("a2dbdc40404040");
     QTest::newRow("two presses") << QStringLiteral("Q0QQ") << 2
-                                 << frameWithSource("a260a2a24040") + frameWithSource("a260a2a24040");
+                                 << kissFrameFrom("a260a2a24040") + kissFrameFrom("a260a2a24040");
 }
 
 void TransmitTest::frameOnTheWire()
