@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -13,9 +14,9 @@
 #include <QSignalSpy>
 #include <QSpacerItem>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
-#include <functional>
 #include <memory>
 
 // The window's form as built onto the tester's window: its tree, looks, focus order, and
@@ -35,6 +36,8 @@ private slots:
     void widgets();
     void noOtherPropertiesSet_data();
     void noOtherPropertiesSet();
+    void onlyQuitIsConnected_data();
+    void onlyQuitIsConnected();
     void namedObjects();
 
     void layouts_data();
@@ -47,6 +50,7 @@ private slots:
 
     void focusChain_data();
     void focusChain();
+    void focusMovesInOrder_data();
     void focusMovesInOrder();
 
     void receivedTextIsEditable();
@@ -54,11 +58,11 @@ private slots:
     void receivedTextRefusesDrop();
 
     void quitClosesTheWindow();
-    void quitIsTheOnlyConnection();
 };
 
 namespace {
 
+// The order of creation, which is the order of the focus chain.
 const QStringList focusOrder{QStringLiteral("QuitButton"),  QStringLiteral("recvEdit"),   QStringLiteral("portBox"),
                              QStringLiteral("baudRateBox"), QStringLiteral("OpenButton"), QStringLiteral("CloseButton"),
                              QStringLiteral("Callsign"),    QStringLiteral("sendButton")};
@@ -79,12 +83,16 @@ const QStringList formLayouts{QStringLiteral("horizontalLayout_6"), QStringLiter
 struct BareForm
 {
     BareForm() { form.setupUi(&window); }
+    QWidget *widget(const QString &name)
+    {
+        return name == QLatin1String("Dialog") ? &window : window.findChild<QWidget *>(name);
+    }
     QDialog window;
     DialogForm form;
 };
 
-// The widget or layout a focusable widget belongs to, as the form names it: an editable
-// combo box's line edit stands for the box.
+// The form's widget a focusable widget belongs to: an editable combo box's line edit stands
+// for the box.
 QString formNameOf(const QWidget *widget, const QWidget *window)
 {
     for (const QWidget *w = widget; w && w != window; w = w->parentWidget()) {
@@ -153,8 +161,11 @@ struct ProtectedAccess : QWidget
 
 bool sameValue(const QVariant &a, const QVariant &b)
 {
+    // Neither has an operator== for QVariant to use; equal when they are the same data.
     if (a.userType() == QMetaType::QIcon && b.userType() == QMetaType::QIcon)
         return a.value<QIcon>().cacheKey() == b.value<QIcon>().cacheKey();
+    if (a.userType() == QMetaType::QPixmap && b.userType() == QMetaType::QPixmap)
+        return a.value<QPixmap>().cacheKey() == b.value<QPixmap>().cacheKey();
     return a == b;
 }
 
@@ -186,6 +197,25 @@ QWidget *createLike(const QWidget *widget, QWidget *parent)
     return nullptr;
 }
 
+// A fresh widget like one of the form's, under parents of the same kinds: push buttons take
+// their defaults from a dialog.
+struct Reference
+{
+    Reference(const QWidget *like, const QWidget *formWindow)
+        : container(&window)
+    {
+        QWidget *parent = nullptr;
+        if (like->parentWidget() == formWindow)
+            parent = &window;
+        else if (like->parentWidget())
+            parent = &container;
+        widget.reset(createLike(like, parent));
+    }
+    QDialog window;
+    QWidget container;
+    std::unique_ptr<QWidget> widget;
+};
+
 // Sends a drag of text to the window under the point, as the platform hands one to Qt: the
 // window picks the widget that accepts drops and drops there only if the widget took the drag.
 bool dragTextOnto(QWidget *target, const QString &text)
@@ -211,6 +241,33 @@ bool dragTextOnto(QWidget *target, const QString &text)
     QDropEvent drop(QPointF(pos), actions, &mime, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(handle, &drop);
     return drop.isAccepted();
+}
+
+// A drag through the platform's own drag and drop: a QDrag, moved onto the target and released
+// by mouse events at screen positions, as the pointer gives them while the drag runs.
+Qt::DropAction dragThroughPlatform(QWidget *target, const QString &text)
+{
+    QWindow *handle = target->window()->windowHandle();
+    const QPoint global = target->mapToGlobal(target->rect().center());
+    const auto mouse = [handle](QEvent::Type type, const QPoint &at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, handle->mapFromGlobal(at), at, Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &event);
+    };
+    QObject steps;
+    QTimer::singleShot(50, &steps, [&] { mouse(QEvent::MouseMove, global - QPoint(3, 0), Qt::LeftButton); });
+    QTimer::singleShot(150, &steps, [&] { mouse(QEvent::MouseMove, global, Qt::LeftButton); });
+    QTimer::singleShot(400, &steps, [&] { mouse(QEvent::MouseButtonRelease, global, Qt::NoButton); });
+    // Should the release go astray, Escape ends the drag rather than the test hanging in it.
+    QTimer::singleShot(10000, &steps, [&] {
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &escape);
+    });
+
+    auto *mime = new QMimeData;
+    mime->setText(text);
+    QDrag drag(target->window());
+    drag.setMimeData(mime);
+    return drag.exec(Qt::CopyAction | Qt::MoveAction);
 }
 
 } // namespace
@@ -378,31 +435,38 @@ void DialogFormTest::noOtherPropertiesSet_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QStringList>("setByForm");
+    QTest::addColumn<QStringList>("connectedSignals");
 
     // Following the widget's place, size or text rather than set for their own sake.
     const QStringList placed{QStringLiteral("geometry"), QStringLiteral("pos"), QStringLiteral("size"),
                              QStringLiteral("frameRect")};
     const QStringList sized = placed + QStringList{QStringLiteral("font")};
     const QStringList labelled = sized + QStringList{QStringLiteral("text")};
+    const QStringList aligned = labelled + QStringList{QStringLiteral("alignment")};
+    const QStringList none;
 
     QTest::newRow("window") << QStringLiteral("Dialog")
-                            << QStringList{QStringLiteral("objectName"), QStringLiteral("windowTitle"),
-                                           QStringLiteral("geometry"), QStringLiteral("size"), QStringLiteral("pos")};
-    QTest::newRow("QuitButton") << QStringLiteral("QuitButton") << labelled;
-    QTest::newRow("layoutWidget") << QStringLiteral("layoutWidget") << placed;
-    QTest::newRow("label_4") << QStringLiteral("label_4") << labelled;
-    QTest::newRow("recvEdit") << QStringLiteral("recvEdit") << placed + QStringList{QStringLiteral("acceptDrops")};
-    QTest::newRow("label") << QStringLiteral("label") << labelled + QStringList{QStringLiteral("alignment")};
-    QTest::newRow("portBox") << QStringLiteral("portBox") << sized;
-    QTest::newRow("label_2") << QStringLiteral("label_2") << labelled + QStringList{QStringLiteral("alignment")};
-    QTest::newRow("baudRateBox") << QStringLiteral("baudRateBox") << sized;
-    QTest::newRow("PortLabel") << QStringLiteral("PortLabel") << labelled + QStringList{QStringLiteral("alignment")};
-    QTest::newRow("OpenButton") << QStringLiteral("OpenButton") << labelled;
-    QTest::newRow("CloseButton") << QStringLiteral("CloseButton") << labelled;
-    QTest::newRow("label_3") << QStringLiteral("label_3") << labelled;
+                            << QStringList{QStringLiteral("windowTitle"), QStringLiteral("geometry"),
+                                           QStringLiteral("size"), QStringLiteral("pos")}
+                            << none;
+    QTest::newRow("QuitButton") << QStringLiteral("QuitButton") << labelled
+                                << QStringList{QStringLiteral("clicked(bool)")};
+    QTest::newRow("layoutWidget") << QStringLiteral("layoutWidget") << placed << none;
+    QTest::newRow("label_4") << QStringLiteral("label_4") << labelled << none;
+    QTest::newRow("recvEdit") << QStringLiteral("recvEdit") << placed + QStringList{QStringLiteral("acceptDrops")}
+                              << none;
+    QTest::newRow("label") << QStringLiteral("label") << aligned << none;
+    QTest::newRow("portBox") << QStringLiteral("portBox") << sized << none;
+    QTest::newRow("label_2") << QStringLiteral("label_2") << aligned << none;
+    QTest::newRow("baudRateBox") << QStringLiteral("baudRateBox") << sized << none;
+    QTest::newRow("PortLabel") << QStringLiteral("PortLabel") << aligned << none;
+    QTest::newRow("OpenButton") << QStringLiteral("OpenButton") << labelled << none;
+    QTest::newRow("CloseButton") << QStringLiteral("CloseButton") << labelled << none;
+    QTest::newRow("label_3") << QStringLiteral("label_3") << labelled << none;
     // Setting the text moves the cursor to its end.
-    QTest::newRow("Callsign") << QStringLiteral("Callsign") << labelled + QStringList{QStringLiteral("cursorPosition")};
-    QTest::newRow("sendButton") << QStringLiteral("sendButton") << labelled;
+    QTest::newRow("Callsign") << QStringLiteral("Callsign") << labelled + QStringList{QStringLiteral("cursorPosition")}
+                              << none;
+    QTest::newRow("sendButton") << QStringLiteral("sendButton") << labelled << none;
 }
 
 void DialogFormTest::noOtherPropertiesSet()
@@ -412,33 +476,65 @@ void DialogFormTest::noOtherPropertiesSet()
 
     // The bare form: the tester fills the boxes and disables a button on top of it.
     BareForm bare;
-    QWidget *widget = name == QLatin1String("Dialog") ? &bare.window : bare.window.findChild<QWidget *>(name);
+    QWidget *widget = bare.widget(name);
     QVERIFY(widget);
-
-    // A reference under parents of the same kinds: push buttons take their defaults from a dialog.
-    QDialog referenceWindow;
-    QWidget referenceContainer(&referenceWindow);
-    QWidget *referenceParent = nullptr;
-    if (widget->parentWidget() == &bare.window)
-        referenceParent = &referenceWindow;
-    else if (widget->parentWidget())
-        referenceParent = &referenceContainer;
-    std::unique_ptr<QWidget> reference(createLike(widget, referenceParent));
-    QVERIFY(reference);
+    Reference reference(widget, &bare.window);
+    QVERIFY(reference.widget);
 
     QStringList differing;
     const QMetaObject *meta = widget->metaObject();
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
-        if (!property.isWritable() || setByForm.contains(QLatin1String(property.name())))
+        if (!property.isWritable() || qstrcmp(property.name(), "objectName") == 0
+            || setByForm.contains(QLatin1String(property.name())))
             continue;
         const QVariant value = property.read(widget);
-        const QVariant defaultValue = property.read(reference.get());
+        const QVariant defaultValue = property.read(reference.widget.get());
         if (!sameValue(value, defaultValue))
             differing.append(QStringLiteral("%1: %2 instead of %3")
                                      .arg(QLatin1String(property.name()), valueText(value), valueText(defaultValue)));
     }
     QVERIFY2(differing.isEmpty(), qPrintable(differing.join(QStringLiteral("; "))));
+}
+
+void DialogFormTest::onlyQuitIsConnected_data()
+{
+    noOtherPropertiesSet_data();
+}
+
+void DialogFormTest::onlyQuitIsConnected()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, setByForm);
+    QFETCH(QStringList, connectedSignals);
+
+    BareForm bare;
+    QWidget *widget = bare.widget(name);
+    QVERIFY(widget);
+    // Widgets connect to some of their own signals, setting a text among other things: a
+    // reference given the same properties shows which connections are the widget's own.
+    Reference reference(widget, &bare.window);
+    QVERIFY(reference.widget);
+    for (const QString &property : setByForm) {
+        const QByteArray propertyName = property.toLatin1();
+        reference.widget->setProperty(propertyName.constData(), widget->property(propertyName.constData()));
+    }
+
+    QStringList added;
+    const QMetaObject *meta = widget->metaObject();
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        // A signal with a default argument also appears without it, sharing its connections.
+        if (method.methodType() != QMetaMethod::Signal || (method.attributes() & QMetaMethod::Cloned))
+            continue;
+        const int count = ProtectedAccess::receiverCount(widget, method)
+                - ProtectedAccess::receiverCount(reference.widget.get(), method);
+        for (int c = 0; c < count; ++c)
+            added.append(QString::fromLatin1(method.methodSignature()));
+        if (count < 0)
+            added.append(QStringLiteral("fewer than a fresh one on ") + QString::fromLatin1(method.methodSignature()));
+    }
+    QCOMPARE(added, connectedSignals);
 }
 
 void DialogFormTest::namedObjects()
@@ -593,38 +689,70 @@ void DialogFormTest::focusChain_data()
 void DialogFormTest::focusChain()
 {
     QFETCH(bool, bare);
-    BareForm form;
-    TesterWindow tester;
-    QWidget *window = bare ? static_cast<QWidget *>(&form.window) : &tester.dialog;
+    std::unique_ptr<BareForm> form;
+    std::unique_ptr<TesterWindow> tester;
+    QWidget *window = nullptr;
     if (bare) {
-        form.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form.window));
+        form = std::make_unique<BareForm>();
+        window = &form->window;
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    } else {
+        tester = std::make_unique<TesterWindow>();
+        window = &tester->dialog;
     }
 
+    // As Tab walks it: a widget that hands its focus on, like an editable box's line edit, is passed over.
     QStringList chain;
     for (QWidget *w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
-        if (w->focusPolicy() & Qt::TabFocus)
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
             chain = appendCollapsed(chain, formNameOf(w, window));
     }
     QCOMPARE(chain, focusOrder);
 }
 
+void DialogFormTest::focusMovesInOrder_data()
+{
+    QTest::addColumn<bool>("bare");
+    QTest::addColumn<QStringList>("order");
+
+    // On the bare form every control is enabled, so each takes its turn.
+    QTest::newRow("form on a plain dialog") << true << focusOrder;
+    // The tester starts with the port closed and "Close Port" disabled, passed over.
+    QStringList withoutClose = focusOrder;
+    withoutClose.removeOne(QStringLiteral("CloseButton"));
+    QTest::newRow("tester window") << false << withoutClose;
+}
+
 void DialogFormTest::focusMovesInOrder()
 {
-    // On the bare form every control is enabled, so each takes its turn.
-    BareForm bare;
-    bare.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&bare.window));
-    bare.form.QuitButton->setFocus();
-    QCOMPARE(bare.window.focusWidget(), bare.form.QuitButton);
+    QFETCH(bool, bare);
+    QFETCH(QStringList, order);
 
-    QStringList visited{formNameOf(bare.window.focusWidget(), &bare.window)};
-    for (int i = 0; i < focusOrder.size(); ++i) {
-        QVERIFY(ProtectedAccess::moveFocusOn(bare.window.focusWidget()));
-        visited.append(formNameOf(bare.window.focusWidget(), &bare.window));
+    std::unique_ptr<BareForm> form;
+    std::unique_ptr<TesterWindow> tester;
+    QWidget *window = nullptr;
+    if (bare) {
+        form = std::make_unique<BareForm>();
+        window = &form->window;
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    } else {
+        tester = std::make_unique<TesterWindow>();
+        window = &tester->dialog;
+    }
+    QWidget *quit = window->findChild<QWidget *>(QStringLiteral("QuitButton"));
+    quit->setFocus();
+    QCOMPARE(window->focusWidget(), quit);
+
+    // Moved by the window, as Tab does: the received text would take a Tab as text itself.
+    QStringList visited{formNameOf(window->focusWidget(), window)};
+    for (int i = 0; i < order.size(); ++i) {
+        QVERIFY(ProtectedAccess::moveFocusOn(window));
+        visited.append(formNameOf(window->focusWidget(), window));
     }
     // Round once, and back to the start.
-    QCOMPARE(visited, focusOrder + QStringList{focusOrder.constFirst()});
+    QCOMPARE(visited, order + QStringList{order.constFirst()});
 }
 
 void DialogFormTest::receivedTextIsEditable()
@@ -640,14 +768,18 @@ void DialogFormTest::receivedTextIsEditable()
 
 void DialogFormTest::receivedTextRefusesDrop_data()
 {
+    QTest::addColumn<bool>("throughPlatform");
     QTest::addColumn<bool>("acceptingControl");
-    QTest::newRow("as built") << false;
+    QTest::newRow("window events, as built") << false << false;
     // Shows the drag reaches the edit at all: with drops allowed, the same drag inserts its text.
-    QTest::newRow("control: drops allowed again") << true;
+    QTest::newRow("window events, control: drops allowed") << false << true;
+    QTest::newRow("platform drag, as built") << true << false;
+    QTest::newRow("platform drag, control: drops allowed") << true << true;
 }
 
 void DialogFormTest::receivedTextRefusesDrop()
 {
+    QFETCH(bool, throughPlatform);
     QFETCH(bool, acceptingControl);
 
     TesterWindow tester;
@@ -658,7 +790,15 @@ void DialogFormTest::receivedTextRefusesDrop()
     else
         QVERIFY(!edit->acceptDrops());
 
-    const bool dropped = dragTextOnto(edit->viewport(), QStringLiteral("DROPPED"));
+    bool dropped = false;
+    if (throughPlatform) {
+        // Other platforms may take the pointer from elsewhere than the events sent here.
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("The drag is driven as under X only");
+        dropped = dragThroughPlatform(edit->viewport(), QStringLiteral("DROPPED")) != Qt::IgnoreAction;
+    } else {
+        dropped = dragTextOnto(edit->viewport(), QStringLiteral("DROPPED"));
+    }
     QCOMPARE(dropped, acceptingControl);
     if (acceptingControl)
         QVERIFY(edit->toPlainText().contains(QLatin1String("DROPPED")));
@@ -706,48 +846,6 @@ void DialogFormTest::quitClosesTheWindow()
     QCOMPARE(bare.window.result(), int(QDialog::Rejected));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(alive);
-}
-
-void DialogFormTest::quitIsTheOnlyConnection()
-{
-    BareForm bare;
-    QList<QObject *> objects{&bare.window};
-    for (const QString &name : formWidgets + formLayouts)
-        objects.append(bare.window.findChild<QObject *>(name));
-
-    // Widgets connect to some of their own signals; only what exceeds a fresh one's is the form's.
-    QDialog referenceWindow;
-    QWidget referenceContainer(&referenceWindow);
-    QStringList extra;
-    for (QObject *object : objects) {
-        QVERIFY(object);
-        std::unique_ptr<QObject> reference;
-        if (auto *widget = qobject_cast<QWidget *>(object)) {
-            reference.reset(createLike(widget,
-                                       widget == &bare.window                           ? nullptr
-                                               : widget->parentWidget() == &bare.window ? &referenceWindow
-                                                                                        : &referenceContainer));
-        } else {
-            reference.reset(qobject_cast<QHBoxLayout *>(object) ? static_cast<QObject *>(new QHBoxLayout)
-                                                                : new QVBoxLayout);
-        }
-        QVERIFY(reference);
-
-        const QMetaObject *meta = object->metaObject();
-        for (int i = 0; i < meta->methodCount(); ++i) {
-            const QMetaMethod method = meta->method(i);
-            // A signal with a default argument also appears without it, sharing its connections.
-            if (method.methodType() != QMetaMethod::Signal || (method.attributes() & QMetaMethod::Cloned))
-                continue;
-            const int added = ProtectedAccess::receiverCount(object, method)
-                    - ProtectedAccess::receiverCount(reference.get(), method);
-            if (added != 0)
-                extra.append(QStringLiteral("%1 %2 %3")
-                                     .arg(object->objectName(), QString::fromLatin1(method.methodSignature()))
-                                     .arg(added));
-        }
-    }
-    QCOMPARE(extra, QStringList{QStringLiteral("QuitButton clicked(bool) 1")});
 }
 
 QTEST_MAIN(DialogFormTest)

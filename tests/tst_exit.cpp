@@ -1,0 +1,241 @@
+#include "pseudoterminal.h"
+#include "testerwindow.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+// How the program ends: "Quit", Escape and closing the window each end it with exit code 0.
+class ExitTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void programEnds_data();
+    void programEnds();
+    void eventLoopEnds_data();
+    void eventLoopEnds();
+};
+
+namespace {
+
+// A loaded machine may take a while to start a Qt program.
+constexpr int StartMs = 20000;
+constexpr int EndMs = 20000;
+
+const QString xdotool = QStringLiteral("xdotool");
+
+// Runs xdotool to its end: whether it succeeded in time, and what it printed.
+bool runXdotool(const QStringList &arguments, QString *output = nullptr)
+{
+    QProcess process;
+    process.start(xdotool, arguments);
+    if (!process.waitForFinished(StartMs)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+#ifdef PELKOR_HAVE_XLIB
+// What a window manager does when the user closes a window; an empty string once sent.
+QString askToClose(unsigned long window);
+#endif
+
+} // namespace
+
+void ExitTest::programEnds_data()
+{
+    QTest::addColumn<QString>("how");
+
+    QTest::newRow("Quit clicked") << QStringLiteral("quit");
+    QTest::newRow("Escape pressed") << QStringLiteral("escape");
+    QTest::newRow("window closed") << QStringLiteral("close");
+}
+
+// The real program, started as a user would, its window found and used through the X server.
+void ExitTest::programEnds()
+{
+    QFETCH(QString, how);
+
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("The program's window is driven through an X server");
+    if (QStandardPaths::findExecutable(xdotool).isEmpty())
+        QSKIP("xdotool is not installed");
+#ifndef PELKOR_HAVE_XLIB
+    if (how == QLatin1String("close"))
+        QSKIP("Built without Xlib, which sends the window manager's close request");
+#endif
+
+    QProcess tester;
+    tester.setProcessChannelMode(QProcess::MergedChannels);
+    tester.start(QStringLiteral(PELKOR_TESTER), QStringList());
+    QVERIFY2(tester.waitForStarted(StartMs), qPrintable(tester.errorString()));
+    const auto cleanUp = qScopeGuard([&tester] {
+        if (tester.state() != QProcess::NotRunning) {
+            tester.kill();
+            tester.waitForFinished();
+        }
+    });
+
+    // This process shows windows of the same title too: only the child's own counts.
+    QString found;
+    QVERIFY2(runXdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                         QStringLiteral("--pid"), QString::number(tester.processId()), QStringLiteral("--name"),
+                         QStringLiteral("^Pelkor Tester$")},
+                        &found),
+             "The program's window never appeared");
+    const QStringList windows = found.split(QLatin1Char('\n'));
+    QCOMPARE(windows.size(), 1);
+    const QString window = windows.constFirst().trimmed();
+
+    // Shown and waiting: it does not end by itself.
+    QTest::qWait(300);
+    QCOMPARE(tester.state(), QProcess::Running);
+
+    if (how == QLatin1String("quit")) {
+        // The real pointer, moved onto the middle of "Quit" and clicked.
+        QVERIFY(runXdotool({QStringLiteral("windowraise"), window}));
+        QVERIFY(runXdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), window,
+                            QStringLiteral("497"), QStringLiteral("273"), QStringLiteral("click"),
+                            QStringLiteral("1")}));
+    } else if (how == QLatin1String("escape")) {
+        // Sent to the window itself, so no other window can have the keyboard focus meanwhile. The key's
+        // release may find the window gone already, which xdotool reports as a failure.
+        runXdotool({QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("Escape")});
+    } else {
+#ifdef PELKOR_HAVE_XLIB
+        const QString problem = askToClose(window.toULong());
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+#endif
+    }
+
+    const bool ended = tester.waitForFinished(EndMs);
+    const QByteArray output = tester.readAll();
+    QVERIFY2(ended, output.constData());
+    QCOMPARE(tester.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(tester.exitCode() == 0,
+             qPrintable(QStringLiteral("exit code %1: %2").arg(tester.exitCode()).arg(QString::fromLocal8Bit(output))));
+}
+
+void ExitTest::eventLoopEnds_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("where"); // the widget Escape is pressed in
+    QTest::addColumn<bool>("portOpen");
+
+    QTest::newRow("Quit clicked") << QStringLiteral("quit") << QString() << false;
+    QTest::newRow("Quit clicked, port open") << QStringLiteral("quit") << QString() << true;
+    for (const char *where : {"QuitButton", "recvEdit", "portBox", "baudRateBox", "Callsign", "sendButton"})
+        QTest::addRow("Escape in %s", where) << QStringLiteral("escape") << QString::fromLatin1(where) << false;
+    QTest::newRow("Escape, port open") << QStringLiteral("escape") << QStringLiteral("Callsign") << true;
+    QTest::newRow("window closed") << QStringLiteral("close") << QString() << false;
+    QTest::newRow("window closed, port open") << QStringLiteral("close") << QString() << true;
+}
+
+// The window in this process, run by the application's event loop as main() runs it: the loop
+// ends with 0 once the window is closed.
+void ExitTest::eventLoopEnds()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, where);
+    QFETCH(bool, portOpen);
+
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    {
+        TesterWindow window;
+        if (portOpen) {
+            window.open(device.devicePath());
+            QVERIFY(window.isShownOpen());
+        }
+        QSignalSpy rejected(&window.dialog, &QDialog::rejected);
+        QSignalSpy accepted(&window.dialog, &QDialog::accepted);
+
+        QObject context;
+        QTimer::singleShot(0, &context, [&] {
+            if (how == QLatin1String("quit")) {
+                QTest::mouseClick(window.dialog.findChild<QPushButton *>(QStringLiteral("QuitButton")), Qt::LeftButton);
+            } else if (how == QLatin1String("escape")) {
+                QWidget *widget = window.dialog.findChild<QWidget *>(where);
+                widget->setFocus();
+                QTest::keyClick(widget, Qt::Key_Escape);
+            } else {
+                // As the window system hands over a close request: to the window, not the widget.
+                QCloseEvent close;
+                QCoreApplication::sendEvent(window.dialog.windowHandle(), &close);
+            }
+        });
+        QTimer::singleShot(EndMs, &context, [] { QCoreApplication::exit(99); });
+
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!window.dialog.isVisible());
+        QCOMPARE(rejected.count(), 1);
+        QCOMPARE(accepted.count(), 0);
+        QVERIFY(window.warnings().isEmpty());
+    }
+    // What main() does next: the window goes, and with it the port.
+    QCOMPARE(device.openCount(), 0);
+}
+
+QTEST_MAIN(ExitTest)
+#include "tst_exit.moc"
+
+#ifdef PELKOR_HAVE_XLIB
+// Last, for Xlib's macros (None, KeyPress, Status...) clash with names in Qt's headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+// What a window manager does when the user closes a window, provided the window takes part in
+// the WM_DELETE_WINDOW protocol: without it, the manager could only kill the client.
+QString askToClose(unsigned long window)
+{
+    // Xlib's default error handler would end this process, should the window be gone already.
+    const XErrorHandler previousHandler = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    Display *display = XOpenDisplay(nullptr);
+    if (!display) {
+        XSetErrorHandler(previousHandler);
+        return QStringLiteral("no X display");
+    }
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+
+    QString problem = QStringLiteral("the window does not take WM_DELETE_WINDOW");
+    Atom *taken = nullptr;
+    int count = 0;
+    if (XGetWMProtocols(display, window, &taken, &count)) {
+        for (int i = 0; i < count; ++i) {
+            if (taken[i] == deleteWindow)
+                problem.clear();
+        }
+        XFree(taken);
+    }
+    if (problem.isEmpty()) {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = protocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(deleteWindow);
+        event.xclient.data.l[1] = CurrentTime;
+        if (!XSendEvent(display, window, False, NoEventMask, &event))
+            problem = QStringLiteral("the message could not be sent");
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
+    XSetErrorHandler(previousHandler);
+    return problem;
+}
+
+} // namespace
+#endif

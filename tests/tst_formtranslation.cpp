@@ -1,0 +1,229 @@
+#include "framebytes.h"
+#include "pseudoterminal.h"
+#include "testerwindow.h"
+
+#include <QTest>
+#include <QTranslator>
+
+#include <memory>
+
+// Answers every text with a marked copy, or with nothing (no translation), noting each question.
+class RecordingTranslator : public QTranslator
+{
+public:
+    struct Call
+    {
+        QByteArray context;
+        QByteArray source;
+        bool hasDisambiguation;
+        int n;
+    };
+
+    explicit RecordingTranslator(bool answers)
+        : m_answers(answers)
+    {
+    }
+
+    // An empty translator is not consulted.
+    bool isEmpty() const override { return false; }
+
+    QString translate(const char *context, const char *sourceText, const char *disambiguation, int n) const override
+    {
+        m_calls.append({context, sourceText, disambiguation != nullptr, n});
+        return m_answers ? marked(QString::fromUtf8(sourceText)) : QString();
+    }
+
+    static QString marked(const QString &source) { return QLatin1Char('{') + source + QLatin1Char('}'); }
+
+    QList<Call> callsFor(const QByteArray &source) const
+    {
+        QList<Call> found;
+        for (const Call &call : m_calls) {
+            if (call.source == source)
+                found.append(call);
+        }
+        return found;
+    }
+
+    QStringList sourcesIn(const QByteArray &context) const
+    {
+        QStringList sources;
+        for (const Call &call : m_calls) {
+            if (call.context == context && !sources.contains(QString::fromUtf8(call.source)))
+                sources.append(QString::fromUtf8(call.source));
+        }
+        sources.sort();
+        return sources;
+    }
+
+private:
+    bool m_answers;
+    mutable QList<Call> m_calls;
+};
+
+// What the window asks the installed translators for, under which context, and that it shows
+// what they answer.
+class FormTranslationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void formTextsAreAsked();
+    void formTextIsTranslated_data();
+    void formTextIsTranslated();
+    void dialogTextIsTranslated_data();
+    void dialogTextIsTranslated();
+
+private:
+    std::unique_ptr<RecordingTranslator> m_translator;
+};
+
+namespace {
+
+// What the form shows: object, the property holding the text, the source text.
+struct FormText
+{
+    const char *object;
+    const char *property;
+    const char *source;
+};
+
+const FormText formTexts[] = {
+        {"Dialog", "windowTitle", "Pelkor Tester"},
+        {"QuitButton", "text", "Quit"},
+        {"label_4", "text", "Received Text:"},
+        {"label", "text", "Port:"},
+        {"label_2", "text", "BaudRate:"},
+        {"PortLabel", "text", "Port"},
+        {"OpenButton", "text", "Open Port"},
+        {"CloseButton", "text", "Close Port"},
+        {"label_3", "text", "Callsign:"},
+        {"Callsign", "text", "Q0QQ"},
+        {"sendButton", "text", "Transmit KISS Frame"},
+};
+
+QObject *formObject(Dialog &dialog, const char *name)
+{
+    return qstrcmp(name, "Dialog") == 0 ? &dialog : dialog.findChild<QObject *>(QLatin1String(name));
+}
+
+// Every question for the text was under the window's class, the form's too, as a plain text
+// without plural.
+void verifyAskedUnderDialog(const RecordingTranslator &translator, const QByteArray &source)
+{
+    const QList<RecordingTranslator::Call> calls = translator.callsFor(source);
+    QVERIFY2(!calls.isEmpty(), source.constData());
+    for (const RecordingTranslator::Call &call : calls) {
+        QCOMPARE(call.context, QByteArray("Dialog"));
+        QVERIFY2(!call.hasDisambiguation, source.constData());
+        QCOMPARE(call.n, -1);
+    }
+}
+
+} // namespace
+
+void FormTranslationTest::cleanup()
+{
+    if (m_translator)
+        QCoreApplication::removeTranslator(m_translator.get());
+    m_translator.reset();
+}
+
+void FormTranslationTest::formTextsAreAsked()
+{
+    m_translator = std::make_unique<RecordingTranslator>(false);
+    QVERIFY(QCoreApplication::installTranslator(m_translator.get()));
+    TesterWindow window;
+
+    QStringList expected;
+    for (const FormText &text : formTexts) {
+        verifyAskedUnderDialog(*m_translator, text.source);
+        expected.append(QString::fromUtf8(text.source));
+        // Not translated, the source text stands.
+        QCOMPARE(formObject(window.dialog, text.object)->property(text.property).toString(),
+                 QString::fromUtf8(text.source));
+    }
+    expected.sort();
+    // The window's own texts are asked for only when shown; opening it asks for none of them.
+    QCOMPARE(m_translator->sourcesIn("Dialog"), expected);
+}
+
+void FormTranslationTest::formTextIsTranslated_data()
+{
+    QTest::addColumn<QByteArray>("object");
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QByteArray>("source");
+
+    for (const FormText &text : formTexts)
+        QTest::newRow(text.source) << QByteArray(text.object) << QByteArray(text.property) << QByteArray(text.source);
+}
+
+void FormTranslationTest::formTextIsTranslated()
+{
+    QFETCH(QByteArray, object);
+    QFETCH(QByteArray, property);
+    QFETCH(QByteArray, source);
+
+    m_translator = std::make_unique<RecordingTranslator>(true);
+    QVERIFY(QCoreApplication::installTranslator(m_translator.get()));
+    TesterWindow window;
+
+    verifyAskedUnderDialog(*m_translator, source);
+    QObject *shown = formObject(window.dialog, object.constData());
+    QVERIFY(shown);
+    QCOMPARE(shown->property(property.constData()).toString(), RecordingTranslator::marked(QString::fromUtf8(source)));
+}
+
+void FormTranslationTest::dialogTextIsTranslated_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QByteArray>("source");
+
+    QTest::newRow("open fails") << QStringLiteral("open fails") << QByteArray("Could not open the port %1.");
+    QTest::newRow("device vanishes") << QStringLiteral("device vanishes")
+                                     << QByteArray("The port %1 stopped working and was closed.");
+    QTest::newRow("frame received") << QStringLiteral("frame received") << QByteArray("Packet Received From: ");
+}
+
+void FormTranslationTest::dialogTextIsTranslated()
+{
+    QFETCH(QString, event);
+    QFETCH(QByteArray, source);
+
+    m_translator = std::make_unique<RecordingTranslator>(true);
+    QVERIFY(QCoreApplication::installTranslator(m_translator.get()));
+    auto device = std::make_unique<PseudoTerminal>();
+    QVERIFY(device->isValid());
+    TesterWindow window;
+    QVERIFY(m_translator->callsFor(source).isEmpty());
+
+    QString portName = device->devicePath();
+    if (event == QLatin1String("open fails"))
+        portName = QStringLiteral("/dev/pelkor-no-such-port");
+    window.open(portName);
+
+    if (event == QLatin1String("frame received")) {
+        QVERIFY(window.isShownOpen());
+        // A frame from Q0QQ, as a TNC passes one on.
+        QVERIFY(device->send(kissFrameFrom("a260a2a24040")));
+        QTRY_COMPARE_WITH_TIMEOUT(window.receivedLines().size(), 1, 5000);
+        QCOMPARE(window.receivedLines().constFirst(),
+                 RecordingTranslator::marked(QString::fromUtf8(source)) + QStringLiteral("Q0QQ  "));
+    } else {
+        if (event == QLatin1String("device vanishes")) {
+            QVERIFY(window.isShownOpen());
+            device->closeMaster();
+        }
+        QTRY_COMPARE(window.warnings().size(), 1);
+        QMessageBox *warning = window.warnings().constFirst();
+        QCOMPARE(warning->text(), RecordingTranslator::marked(QString::fromUtf8(source)).arg(portName));
+        // The warning's title is the window's, translated with it.
+        QCOMPARE(warning->windowTitle(), RecordingTranslator::marked(QStringLiteral("Pelkor Tester")));
+    }
+    verifyAskedUnderDialog(*m_translator, source);
+}
+
+QTEST_MAIN(FormTranslationTest)
+#include "tst_formtranslation.moc"
