@@ -32,6 +32,9 @@ Dialog::Dialog(QWidget *parent)
     , m_form(new DialogForm)
 {
     m_form->setupUi(this);
+    // Otherwise Quit, the dialog's first button, is its default: Return in a field would end the program.
+    for (QPushButton *button : {m_form->QuitButton, m_form->OpenButton, m_form->CloseButton, m_form->sendButton})
+        button->setAutoDefault(false);
 
     m_form->portBox->insertItems(m_form->portBox->count(),
                                  {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),

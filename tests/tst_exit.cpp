@@ -20,6 +20,8 @@ private slots:
     void programEnds();
     void eventLoopEnds_data();
     void eventLoopEnds();
+    void returnKeepsTheWindow_data();
+    void returnKeepsTheWindow();
 };
 
 namespace {
@@ -184,6 +186,36 @@ void ExitTest::eventLoopEnds()
     }
     // What main() does next: the window goes, and with it the port.
     QCOMPARE(device.openCount(), 0);
+}
+
+void ExitTest::returnKeepsTheWindow_data()
+{
+    QTest::addColumn<QString>("where");
+
+    for (const char *where : {"portBox", "baudRateBox", "Callsign", "recvEdit"})
+        QTest::newRow(where) << QString::fromLatin1(where);
+}
+
+// Return ends typing a device or a callsign; it must press no button, least of all Quit.
+void ExitTest::returnKeepsTheWindow()
+{
+    QFETCH(QString, where);
+
+    TesterWindow window;
+    QWidget *widget = window.dialog.findChild<QWidget *>(where);
+    QVERIFY(widget);
+    widget->setFocus();
+    const QString lines = window.recvEdit->toPlainText();
+
+    QTest::keyClick(widget, Qt::Key_Return);
+    QTest::keyClick(widget, Qt::Key_Enter);
+    QTest::qWait(100);
+
+    QVERIFY(window.dialog.isVisible());
+    QVERIFY(window.isShownClosed());
+    QVERIFY(window.warnings().isEmpty());
+    if (where != QLatin1String("recvEdit"))
+        QCOMPARE(window.recvEdit->toPlainText(), lines);
 }
 
 QTEST_MAIN(ExitTest)
