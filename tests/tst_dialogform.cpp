@@ -91,6 +91,30 @@ struct BareForm
     DialogForm form;
 };
 
+// The form on a plain dialog, or the tester's own window, shown either way.
+class ShownForm
+{
+public:
+    explicit ShownForm(bool bare)
+    {
+        if (bare) {
+            m_form = std::make_unique<BareForm>();
+            window = &m_form->window;
+            window->show();
+        } else {
+            m_tester = std::make_unique<TesterWindow>();
+            window = &m_tester->dialog;
+        }
+    }
+    bool isExposed() const { return QTest::qWaitForWindowExposed(window); }
+
+    QWidget *window = nullptr;
+
+private:
+    std::unique_ptr<BareForm> m_form;
+    std::unique_ptr<TesterWindow> m_tester;
+};
+
 // The form's widget a focusable widget belongs to: an editable combo box's line edit stands
 // for the box.
 QString formNameOf(const QWidget *widget, const QWidget *window)
@@ -689,18 +713,9 @@ void DialogFormTest::focusChain_data()
 void DialogFormTest::focusChain()
 {
     QFETCH(bool, bare);
-    std::unique_ptr<BareForm> form;
-    std::unique_ptr<TesterWindow> tester;
-    QWidget *window = nullptr;
-    if (bare) {
-        form = std::make_unique<BareForm>();
-        window = &form->window;
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-    } else {
-        tester = std::make_unique<TesterWindow>();
-        window = &tester->dialog;
-    }
+    const ShownForm shown(bare);
+    QVERIFY(shown.isExposed());
+    QWidget *window = shown.window;
 
     // As Tab walks it: a widget that hands its focus on, like an editable box's line edit, is passed over.
     QStringList chain;
@@ -729,18 +744,9 @@ void DialogFormTest::focusMovesInOrder()
     QFETCH(bool, bare);
     QFETCH(QStringList, order);
 
-    std::unique_ptr<BareForm> form;
-    std::unique_ptr<TesterWindow> tester;
-    QWidget *window = nullptr;
-    if (bare) {
-        form = std::make_unique<BareForm>();
-        window = &form->window;
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-    } else {
-        tester = std::make_unique<TesterWindow>();
-        window = &tester->dialog;
-    }
+    const ShownForm shown(bare);
+    QVERIFY(shown.isExposed());
+    QWidget *window = shown.window;
     QWidget *quit = window->findChild<QWidget *>(QStringLiteral("QuitButton"));
     quit->setFocus();
     QCOMPARE(window->focusWidget(), quit);
