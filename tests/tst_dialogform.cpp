@@ -91,6 +91,14 @@ struct BareForm
     DialogForm form;
 };
 
+// Rows for a check that holds both for the form alone and for the tester's window.
+void addFormAndTesterRows()
+{
+    QTest::addColumn<bool>("bare");
+    QTest::newRow("form on a plain dialog") << true;
+    QTest::newRow("tester window") << false;
+}
+
 // The form on a plain dialog, or the tester's own window, shown either way.
 class ShownForm
 {
@@ -298,9 +306,7 @@ Qt::DropAction dragThroughPlatform(QWidget *target, const QString &text)
 
 void DialogFormTest::window_data()
 {
-    QTest::addColumn<bool>("bare");
-    QTest::newRow("form on a plain dialog") << true;
-    QTest::newRow("tester window") << false;
+    addFormAndTesterRows();
 }
 
 void DialogFormTest::window()
@@ -705,9 +711,7 @@ void DialogFormTest::geometry()
 
 void DialogFormTest::focusChain_data()
 {
-    QTest::addColumn<bool>("bare");
-    QTest::newRow("form on a plain dialog") << true;
-    QTest::newRow("tester window") << false;
+    addFormAndTesterRows();
 }
 
 void DialogFormTest::focusChain()
