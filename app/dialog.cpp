@@ -1,5 +1,6 @@
 #include "dialog.h"
 
+#include "devicewatch.h"
 #include "dialogform.h"
 #include "kissframe.h"
 #include "outputdrain.h"
@@ -51,6 +52,7 @@ Dialog::Dialog(QWidget *parent)
     m_receiveTimer->setInterval(SettleMs);
 
     m_port = createPort(m_form->portBox->currentText(), testerPortSettings);
+    m_deviceWatch = new DeviceWatch(this);
 
     connect(m_form->baudRateBox, qOverload<int>(&QComboBox::currentIndexChanged), this, &Dialog::onBaudRateChanged);
     connect(m_form->portBox, &QComboBox::editTextChanged, this, &Dialog::onPortNameChanged);
@@ -60,6 +62,7 @@ Dialog::Dialog(QWidget *parent)
     connect(m_receiveTimer, &QTimer::timeout, this, &Dialog::processReceivedData);
     connect(m_port, &QSerialPort::readyRead, this, &Dialog::onReadyRead);
     connect(m_port, &QSerialPort::errorOccurred, this, &Dialog::onPortError);
+    connect(m_deviceWatch, &DeviceWatch::vanished, this, &Dialog::onDeviceVanished);
 }
 
 Dialog::~Dialog()
@@ -92,6 +95,7 @@ void Dialog::onOpenButtonClicked()
     }
     // Whatever reached the device while it was closed is not part of this test.
     m_port->clear(QSerialPort::Input);
+    m_deviceWatch->start(m_port->handle());
     showPortState(true);
 }
 
@@ -130,17 +134,35 @@ void Dialog::onPortError(QSerialPort::SerialPortError error)
     if ((error != QSerialPort::ReadError && error != QSerialPort::ResourceError) || !m_port->isOpen())
         return;
 
-    const QString reason = portErrorReason();
+    // The library's text for a read that found the end of the device is an older error's.
+    closeBrokenPort(DeviceWatch::hasHungUp(m_port->handle()) ? vanishedReason() : portErrorReason());
+}
+
+void Dialog::onDeviceVanished()
+{
+    if (m_port->isOpen())
+        closeBrokenPort(vanishedReason());
+}
+
+void Dialog::closeBrokenPort(const QString &reason)
+{
+    m_deviceWatch->stop();
     m_port->close();
     showPortState(false);
     // Any change of the name closes the port, so the box still names the open device.
     warn(tr("The port %1 stopped working and was closed.").arg(m_form->portBox->currentText()), reason);
 }
 
+QString Dialog::vanishedReason() const
+{
+    return tr("The device was disconnected or switched off.");
+}
+
 void Dialog::closePort()
 {
     if (m_port->isOpen())
         drainOutput(*m_port);
+    m_deviceWatch->stop();
     m_port->close();
 }
 

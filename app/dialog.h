@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QSerialPort>
 
+class DeviceWatch;
 class DialogForm;
 class QTimer;
 
@@ -26,14 +27,18 @@ private slots:
 
 private:
     void onPortError(QSerialPort::SerialPortError error);
+    void onDeviceVanished();
+    void closeBrokenPort(const QString &reason);
     void closePort();
     QString portErrorReason() const;
+    QString vanishedReason() const;
     void showPortState(bool open);
     void warn(const QString &text, const QString &reason);
 
     DialogForm *m_form = nullptr;
     QTimer *m_receiveTimer = nullptr;
     QSerialPort *m_port = nullptr;
+    DeviceWatch *m_deviceWatch = nullptr;
 };
 
 #endif // DIALOG_H

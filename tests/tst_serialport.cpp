@@ -242,7 +242,9 @@ void SerialPortTest::vanishedDeviceIsClosedOnce()
     QTRY_VERIFY(window.isShownClosed());
     QTRY_COMPARE(window.warnings().size(), 1);
     QVERIFY(window.warnings().constFirst()->text().contains(path));
-    QVERIFY(!window.warnings().constFirst()->informativeText().isEmpty());
+    // Not the text of some older error that the library still holds.
+    QCOMPARE(window.warnings().constFirst()->informativeText(),
+             QStringLiteral("The device was disconnected or switched off."));
 
     // Nothing may keep reporting the dead device: the process stays idle.
     const double cpuBefore = processCpuSeconds();
