@@ -19,81 +19,66 @@ private slots:
 
 namespace {
 
-// The device opened as the serial library opens it.
-class OpenDevice
+// A pseudo-terminal opened as the serial library opens it, watched from the start.
+struct WatchedDevice
 {
-public:
-    explicit OpenDevice(const QString &path)
-        : m_handle(::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK))
-    {
-    }
-    ~OpenDevice()
-    {
-        if (m_handle >= 0)
-            ::close(m_handle);
-    }
-    OpenDevice(const OpenDevice &) = delete;
-    OpenDevice &operator=(const OpenDevice &) = delete;
+    PseudoTerminal device;
+    const int handle = ::open(device.devicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    DeviceWatch watch;
+    QSignalSpy vanished{&watch, &DeviceWatch::vanished};
 
-    int handle() const { return m_handle; }
+    WatchedDevice() { watch.start(handle); }
+    ~WatchedDevice()
+    {
+        if (handle >= 0)
+            ::close(handle);
+    }
+    WatchedDevice(const WatchedDevice &) = delete;
+    WatchedDevice &operator=(const WatchedDevice &) = delete;
 
-private:
-    int m_handle;
+    bool isValid() const { return device.isValid() && handle >= 0; }
 };
 
 } // namespace
 
 void DeviceWatchTest::toldOnceWhenTheDeviceGoesAway()
 {
-    PseudoTerminal device;
-    QVERIFY(device.isValid());
-    OpenDevice port(device.devicePath());
-    QVERIFY(port.handle() >= 0);
-    DeviceWatch watch;
-    QSignalSpy vanished(&watch, &DeviceWatch::vanished);
-    watch.start(port.handle());
-    QVERIFY(!DeviceWatch::hasHungUp(port.handle()));
+    WatchedDevice port;
+    QVERIFY(port.isValid());
+    QVERIFY(!DeviceWatch::hasHungUp(port.handle));
 
-    device.closeMaster();
+    port.device.closeMaster();
 
-    QTRY_COMPARE(vanished.size(), 1);
-    QVERIFY(DeviceWatch::hasHungUp(port.handle()));
+    QTRY_COMPARE(port.vanished.size(), 1);
+    QVERIFY(DeviceWatch::hasHungUp(port.handle));
     // The dead device stays hung up: nothing more may come of it.
     QTest::qWait(500);
-    QCOMPARE(vanished.size(), 1);
+    QCOMPARE(port.vanished.size(), 1);
 }
 
 void DeviceWatchTest::quietWhileTheDeviceWorks()
 {
-    PseudoTerminal device;
-    QVERIFY(device.isValid());
-    OpenDevice port(device.devicePath());
-    DeviceWatch watch;
-    QSignalSpy vanished(&watch, &DeviceWatch::vanished);
-    watch.start(port.handle());
+    WatchedDevice port;
+    QVERIFY(port.isValid());
 
     // Data waiting unread on the device is no sign of its end.
-    QVERIFY(device.send(QByteArray(100, 'x')));
+    QVERIFY(port.device.send(QByteArray(100, 'x')));
     QTest::qWait(500);
 
-    QCOMPARE(vanished.size(), 0);
-    QVERIFY(!DeviceWatch::hasHungUp(port.handle()));
+    QCOMPARE(port.vanished.size(), 0);
+    QVERIFY(!DeviceWatch::hasHungUp(port.handle));
 }
 
 void DeviceWatchTest::quietAfterStop()
 {
-    PseudoTerminal device;
-    QVERIFY(device.isValid());
-    OpenDevice port(device.devicePath());
-    DeviceWatch watch;
-    QSignalSpy vanished(&watch, &DeviceWatch::vanished);
-    watch.start(port.handle());
-    watch.stop();
+    WatchedDevice port;
+    QVERIFY(port.isValid());
+    port.watch.stop();
 
-    device.closeMaster();
+    port.device.closeMaster();
     QTest::qWait(500);
 
-    QCOMPARE(vanished.size(), 0);
+    QCOMPARE(port.vanished.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(DeviceWatchTest)
