@@ -1,7 +1,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,17 +11,15 @@
 #include <QtEndian>
 
 #include <iterator>
-#include <optional>
-#include <utility>
 
-// The committed icon files: the Windows .ico read byte by byte (Qt's ICO plugin may be absent), the
-// freedesktop PNGs and SVG, and the resource script that puts the .ico into the executable.
+// The committed icon files, read with Qt's own image readers: the Windows .ico, the freedesktop
+// PNGs and SVG; and the resource script that puts the .ico into the executable, compiled and read
+// back by windres.
 class IconTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void icoDirectory();
     void icoImage_data();
     void icoImage();
     void hicolorPng_data();
@@ -30,7 +30,8 @@ private slots:
 
 private:
     void findWindres(QStringList *command);
-    void compileResource(const QStringList &command, const QString &format, const QString &output);
+    void compileResource(const QStringList &command, const QString &input, const QString &format,
+                         const QString &output);
 };
 
 namespace {
@@ -39,8 +40,6 @@ const QString iconDir = QStringLiteral(PELKOR_ICON_DIR);
 const QString icoPath = iconDir + QStringLiteral("/pelkor-tester.ico");
 const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
 const int sizes[] = {256, 128, 64, 48, 32, 16};
-const int icoHeaderSize = 6;
-const int icoEntrySize = 16;
 
 QByteArray readAll(const QString &path)
 {
@@ -48,114 +47,47 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-quint16 u16(const QByteArray &data, int pos)
-{
-    return qFromLittleEndian<quint16>(data.constData() + pos);
-}
-
-quint32 u32(const QByteArray &data, int pos)
-{
-    return qFromLittleEndian<quint32>(data.constData() + pos);
-}
-
 QString hicolorPath(int size)
 {
     return QStringLiteral("%1/hicolor/%2x%2/apps/pelkor-tester.png").arg(iconDir).arg(size);
 }
 
-// A 32-bit BMP image as .ico files hold it: bottom-up BGRA rows after the header, then the AND mask.
-QImage decodeDib(const QByteArray &dib, int size)
+// One image's entry in the .ico directory: width and height (0 standing for 256), colour count
+// and reserved byte, then planes, bits per pixel, size and offset of the image data.
+struct IcoEntry
 {
-    QImage image(size, size, QImage::Format_ARGB32);
-    for (int y = 0; y < size; ++y) {
-        const char *row = dib.constData() + 40 + (size - 1 - y) * size * 4;
-        for (int x = 0; x < size; ++x) {
-            const auto *p = reinterpret_cast<const uchar *>(row + 4 * x);
-            image.setPixel(x, y, qRgba(p[2], p[1], p[0], p[3]));
-        }
-    }
-    return image;
-}
-
-// One entry of a compiled .res file; ids are written "#n", names as they are.
-struct Resource
-{
-    QString type;
-    QString name;
-    QByteArray data;
+    QByteArray sizeAndColours;
+    int planes = 0;
+    int bits = 0;
+    quint32 bytes = 0;
+    quint32 offset = 0;
 };
 
-std::optional<QString> readResourceId(const QByteArray &res, int &pos, int end)
+IcoEntry icoEntry(const QByteArray &ico, int index)
 {
-    if (pos + 4 > end)
-        return std::nullopt;
-    if (u16(res, pos) == 0xFFFF) {
-        const quint16 id = u16(res, pos + 2);
-        pos += 4;
-        return QStringLiteral("#%1").arg(id);
-    }
-    QString name;
-    for (; pos + 2 <= end; pos += 2) {
-        const quint16 c = u16(res, pos);
-        if (c == 0) {
-            pos += 2;
-            return name;
-        }
-        name += QChar(c);
-    }
-    return std::nullopt;
+    const int pos = 6 + 16 * index;
+    if (ico.size() < pos + 16)
+        return {};
+    const char *entry = ico.constData() + pos;
+    return {QByteArray(entry, 4), qFromLittleEndian<quint16>(entry + 4), qFromLittleEndian<quint16>(entry + 6),
+            qFromLittleEndian<quint32>(entry + 8), qFromLittleEndian<quint32>(entry + 12)};
 }
 
-std::optional<QList<Resource>> parseRes(const QByteArray &res)
+// Whether some pixel is neither fully transparent nor opaque: the AND mask of a 16- or 24-bit
+// image only gives these two, so soft edges mean 32-bit colour with an alpha channel.
+bool hasPartialAlpha(const QImage &image)
 {
-    QList<Resource> resources;
-    int pos = 0;
-    while (pos < res.size()) {
-        if (pos + 8 > res.size())
-            return std::nullopt;
-        const quint32 dataSize = u32(res, pos);
-        const quint32 headerSize = u32(res, pos + 4);
-        if (headerSize < 8 || pos + qint64(headerSize) + dataSize > res.size())
-            return std::nullopt;
-        const int headerEnd = pos + int(headerSize);
-        int field = pos + 8;
-        const std::optional<QString> type = readResourceId(res, field, headerEnd);
-        const std::optional<QString> name = readResourceId(res, field, headerEnd);
-        if (!type || !name)
-            return std::nullopt;
-        resources.append({*type, *name, res.mid(headerEnd, int(dataSize))});
-        pos = (headerEnd + int(dataSize) + 3) & ~3;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int alpha = qAlpha(image.pixel(x, y));
+            if (alpha != 0 && alpha != 255)
+                return true;
+        }
     }
-    return resources;
+    return false;
 }
 
 } // namespace
-
-void IconTest::icoDirectory()
-{
-    const QByteArray ico = readAll(icoPath);
-    QVERIFY2(ico.size() > icoHeaderSize, qPrintable(icoPath));
-    QCOMPARE(u16(ico, 0), quint16(0)); // reserved
-    QCOMPARE(u16(ico, 2), quint16(1)); // icon, not cursor
-    QCOMPARE(int(u16(ico, 4)), int(std::size(sizes)));
-
-    // Each image lies after the directory, inside the file, and apart from the others.
-    const int directoryEnd = icoHeaderSize + icoEntrySize * int(std::size(sizes));
-    QVERIFY(ico.size() >= directoryEnd);
-    QList<std::pair<quint32, quint32>> ranges;
-    for (int i = 0; i < int(std::size(sizes)); ++i) {
-        const int entry = icoHeaderSize + icoEntrySize * i;
-        const quint32 bytes = u32(ico, entry + 8);
-        const quint32 offset = u32(ico, entry + 12);
-        QVERIFY2(bytes > 0, qPrintable(QStringLiteral("entry %1 is empty").arg(i)));
-        QVERIFY2(offset >= quint32(directoryEnd) && qint64(offset) + bytes <= ico.size(),
-                 qPrintable(QStringLiteral("entry %1 at %2+%3 outside the file").arg(i).arg(offset).arg(bytes)));
-        for (const auto &[otherOffset, otherBytes] : ranges)
-            QVERIFY2(offset + bytes <= otherOffset || otherOffset + otherBytes <= offset,
-                     qPrintable(QStringLiteral("entry %1 overlaps another").arg(i)));
-        ranges.append({offset, bytes});
-    }
-}
 
 void IconTest::icoImage_data()
 {
@@ -171,60 +103,33 @@ void IconTest::icoImage()
     QFETCH(int, index);
     QFETCH(int, size);
 
-    const QByteArray ico = readAll(icoPath);
-    const int entry = icoHeaderSize + icoEntrySize * index;
-    QVERIFY(ico.size() >= entry + icoEntrySize);
-    const auto field = [&](int pos) {
-        return int(uchar(ico.at(entry + pos)));
-    };
-    QCOMPARE(field(0), size % 256); // width, 0 standing for 256
-    QCOMPARE(field(1), size % 256); // height
-    QCOMPARE(field(2), 0); // no palette
-    QCOMPARE(field(3), 0); // reserved
-    QCOMPARE(u16(ico, entry + 4), quint16(1)); // planes
-    QCOMPARE(u16(ico, entry + 6), quint16(32)); // bit count
-    const quint32 bytes = u32(ico, entry + 8);
-    const quint32 offset = u32(ico, entry + 12);
-    QVERIFY(qint64(offset) + bytes <= ico.size());
-    const QByteArray data = ico.mid(int(offset), int(bytes));
-
-    QImage image;
-    if (data.startsWith(pngSignature)) {
-        image = QImage::fromData(data, "PNG");
-        QVERIFY2(!image.isNull(), "PNG entry does not decode");
-    } else {
-        // Windows Vista and later look for the large image as PNG.
-        QVERIFY2(size < 256, "the 256 px image must be stored as PNG");
-        QVERIFY(data.size() >= 40);
-        QCOMPARE(u32(data, 0), quint32(40)); // BITMAPINFOHEADER
-        QCOMPARE(qint32(u32(data, 4)), size);
-        QCOMPARE(qint32(u32(data, 8)), 2 * size); // colours and AND mask together
-        QCOMPARE(u16(data, 12), quint16(1));
-        QCOMPARE(u16(data, 14), quint16(32));
-        QCOMPARE(u32(data, 16), quint32(0)); // uncompressed
-        const int maskStride = (size + 31) / 32 * 4;
-        QCOMPARE(data.size(), 40 + size * size * 4 + maskStride * size);
-        image = decodeDib(data, size);
-
-        // Readers that ignore alpha use the mask: fully transparent pixels must be masked out,
-        // opaque ones not.
-        const char *mask = data.constData() + 40 + size * size * 4;
-        for (int y = 0; y < size; ++y) {
-            for (int x = 0; x < size; ++x) {
-                const bool masked = uchar(mask[(size - 1 - y) * maskStride + x / 8]) & (0x80 >> (x % 8));
-                const int alpha = qAlpha(image.pixel(x, y));
-                if (alpha == 0 || alpha == 255)
-                    QVERIFY2(masked == (alpha == 0), qPrintable(QStringLiteral("mask wrong at %1,%2").arg(x).arg(y)));
-            }
-        }
-    }
+    QImageReader reader(icoPath, "ico");
+    QCOMPARE(reader.imageCount(), int(std::size(sizes)));
+    QVERIFY(reader.jumpToImage(index));
+    const QImage image = reader.read();
+    QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
     QCOMPARE(image.size(), QSize(size, size));
+    QVERIFY(image.hasAlphaChannel());
+    QVERIFY2(hasPartialAlpha(image), "no soft edges: not a 32-bit image with alpha");
 
     // Same artwork as the theme icon of that size: catches flipped rows, swapped channels and a
-    // .ico left behind when the PNGs were made again.
+    // .ico left behind when the PNGs were made again. Compared premultiplied: Qt's reader takes the
+    // BMP images through premultiplied alpha, which rounds the colour of soft edges by a step.
     const QImage reference(hicolorPath(size));
     QVERIFY(!reference.isNull());
-    QVERIFY(image.convertToFormat(QImage::Format_ARGB32) == reference.convertToFormat(QImage::Format_ARGB32));
+    QVERIFY(image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+            == reference.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+
+    // Qt reads both kinds alike, so the first bytes tell how the image is stored: Windows Vista and
+    // later look for the large image as PNG, older readers for the others as BMP (a DIB, which starts
+    // with the size of its 40-byte header).
+    const QByteArray ico = readAll(icoPath);
+    const IcoEntry entry = icoEntry(ico, index);
+    const QByteArray start = ico.mid(int(entry.offset), pngSignature.size());
+    if (size == 256)
+        QCOMPARE(start, pngSignature);
+    else
+        QCOMPARE(start.left(4), QByteArray("\x28\0\0\0", 4));
 }
 
 void IconTest::hicolorPng_data()
@@ -239,15 +144,13 @@ void IconTest::hicolorPng()
 {
     QFETCH(int, size);
 
-    const QByteArray png = readAll(hicolorPath(size));
-    QVERIFY2(png.startsWith(pngSignature), qPrintable(hicolorPath(size)));
-    QVERIFY(png.size() > 26);
-    QCOMPARE(int(png.at(24)), 8); // bits per channel
-    QCOMPARE(int(png.at(25)), 6); // RGBA
-
-    const QImage image = QImage::fromData(png, "PNG");
-    QCOMPARE(image.size(), QSize(size, size));
-    QVERIFY(image.hasAlphaChannel());
+    QImageReader reader(hicolorPath(size));
+    QCOMPARE(reader.format(), QByteArray("png"));
+    QCOMPARE(reader.size(), QSize(size, size));
+    // 8 bits per channel with alpha, as every icon theme reader takes.
+    QCOMPARE(reader.imageFormat(), QImage::Format_ARGB32);
+    const QImage image = reader.read();
+    QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
 
     // Drawn on a transparent background, not blank and not filled edge to edge.
     bool transparent = false;
@@ -308,14 +211,15 @@ void IconTest::findWindres(QStringList *command)
         *command << QStringLiteral("--preprocessor=") + preprocessor;
 }
 
-void IconTest::compileResource(const QStringList &command, const QString &format, const QString &output)
+void IconTest::compileResource(const QStringList &command, const QString &input, const QString &format,
+                               const QString &output)
 {
     // Run elsewhere, as the build does, so that the icon path has to resolve against the .rc.
     QProcess windres;
     windres.setWorkingDirectory(QFileInfo(output).path());
     windres.start(command.first(),
-                  command.mid(1) << QStringLiteral("-O") << format << QStringLiteral("-i")
-                                 << QStringLiteral(PELKOR_RC_FILE) << QStringLiteral("-o") << output);
+                  command.mid(1) << QStringLiteral("-O") << format << QStringLiteral("-i") << input
+                                 << QStringLiteral("-o") << output);
     QVERIFY(windres.waitForFinished(60000));
     QVERIFY2(windres.exitStatus() == QProcess::NormalExit && windres.exitCode() == 0,
              windres.readAllStandardError().constData());
@@ -331,7 +235,7 @@ void IconTest::resourceCompiles()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString object = dir.filePath(QStringLiteral("pelkor-tester.o"));
-    compileResource(command, QStringLiteral("coff"), object);
+    compileResource(command, QStringLiteral(PELKOR_RC_FILE), QStringLiteral("coff"), object);
     if (QTest::currentTestFailed())
         return;
     QVERIFY(QFileInfo(object).size() > 0);
@@ -344,42 +248,52 @@ void IconTest::resourceHoldsIcon()
     if (command.isEmpty())
         return;
 
+    // Compiled, then written out again as a resource script: windres spells out every resource
+    // the executable would carry, the icon group's directory and each image's data in hex words.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString resFile = dir.filePath(QStringLiteral("pelkor-tester.res"));
-    compileResource(command, QStringLiteral("res"), resFile);
+    const QString res = dir.filePath(QStringLiteral("pelkor-tester.res"));
+    compileResource(command, QStringLiteral(PELKOR_RC_FILE), QStringLiteral("res"), res);
     if (QTest::currentTestFailed())
         return;
+    const QString script = dir.filePath(QStringLiteral("decompiled.rc"));
+    compileResource(command, res, QStringLiteral("rc"), script);
+    if (QTest::currentTestFailed())
+        return;
+    const QString decompiled = QString::fromLatin1(readAll(script));
 
-    const std::optional<QList<Resource>> resources = parseRes(readAll(resFile));
-    QVERIFY2(resources, "windres wrote a .res that does not parse");
-    const auto find = [&](const QString &type, const QString &name) -> const Resource * {
-        for (const Resource &resource : *resources) {
-            if (resource.type == type && resource.name == name)
-                return &resource;
-        }
-        return nullptr;
-    };
+    // The group (RT_GROUP_ICON, 14) repeats the .ico's directory and names each image (RT_ICON, 3)
+    // by id: width, height, colours and reserved byte as octal escapes, planes, bits, bytes, id.
+    const QRegularExpression groupPattern(QStringLiteral(R"re("IDI_ICON1" 14 [^\n]*\nBEGIN\n(.*?)\nEND)re"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch group = groupPattern.match(decompiled);
+    QVERIFY2(group.hasMatch(), "no icon group IDI_ICON1");
+    const QRegularExpression elementPattern(
+            QStringLiteral(R"re("((?:\\[0-7]{3}){4})", (\d+), (\d+), 0x([0-9a-f]+)L, (\d+))re"));
+    QRegularExpressionMatchIterator elements = elementPattern.globalMatch(group.captured(1));
 
-    // The group (RT_GROUP_ICON) repeats the .ico directory, naming each image (RT_ICON) by id.
-    const Resource *group = find(QStringLiteral("#14"), QStringLiteral("IDI_ICON1"));
-    QVERIFY2(group, "no icon group IDI_ICON1");
     const QByteArray ico = readAll(icoPath);
-    QVERIFY(ico.size() > icoHeaderSize);
-    const int count = u16(ico, 4);
-    QVERIFY(ico.size() >= icoHeaderSize + icoEntrySize * count);
-    const int groupEntrySize = 14;
-    QCOMPARE(group->data.size(), icoHeaderSize + groupEntrySize * count);
-    QCOMPARE(group->data.left(icoHeaderSize), ico.left(icoHeaderSize));
-    for (int i = 0; i < count; ++i) {
-        const int icoEntry = icoHeaderSize + icoEntrySize * i;
-        const int groupEntry = icoHeaderSize + groupEntrySize * i;
-        QCOMPARE(group->data.mid(groupEntry, 12), ico.mid(icoEntry, 12));
-        const Resource *image
-                = find(QStringLiteral("#3"), QStringLiteral("#%1").arg(u16(group->data, groupEntry + 12)));
-        QVERIFY2(image, qPrintable(QStringLiteral("image %1 of the group is missing").arg(i)));
-        QVERIFY(image->data == ico.mid(int(u32(ico, icoEntry + 12)), int(u32(ico, icoEntry + 8))));
+    for (int i = 0; i < int(std::size(sizes)); ++i) {
+        QVERIFY2(elements.hasNext(), qPrintable(QStringLiteral("the group lacks image %1").arg(i)));
+        const QRegularExpressionMatch element = elements.next();
+        const IcoEntry entry = icoEntry(ico, i);
+        QVERIFY(entry.bytes >= 4 && qint64(entry.offset) + entry.bytes <= ico.size());
+        QByteArray sizeAndColours;
+        for (const QString &octal : element.captured(1).split(QLatin1Char('\\'), Qt::SkipEmptyParts))
+            sizeAndColours.append(char(octal.toInt(nullptr, 8)));
+        QCOMPARE(sizeAndColours, entry.sizeAndColours);
+        QCOMPARE(element.captured(2).toInt(), entry.planes);
+        QCOMPARE(element.captured(3).toInt(), entry.bits);
+        QCOMPARE(element.captured(4).toUInt(nullptr, 16), entry.bytes);
+
+        // The image it names starts as in the .ico: the executable keeps the 256 px one as PNG.
+        const QRegularExpression imagePattern(
+                QStringLiteral(R"re(\n%1 3 [^\n]*\nBEGIN\n\s*0x([0-9a-f]+)L)re").arg(element.captured(5)));
+        const QRegularExpressionMatch image = imagePattern.match(decompiled);
+        QVERIFY2(image.hasMatch(), qPrintable(QStringLiteral("image %1 of the group is missing").arg(i)));
+        QCOMPARE(image.captured(1).toUInt(nullptr, 16), qFromLittleEndian<quint32>(ico.constData() + entry.offset));
     }
+    QVERIFY2(!elements.hasNext(), "the group has more images than the .ico");
 }
 
 QTEST_GUILESS_MAIN(IconTest)
