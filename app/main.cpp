@@ -5,6 +5,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral(PELKOR_APP_ID));
     Dialog dialog;
     dialog.show();
     return app.exec();
