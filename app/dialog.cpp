@@ -125,7 +125,7 @@ void Dialog::processReceivedData()
     const QByteArray data = m_port->readAll();
     m_port->flush();
     if (const std::optional<QString> sender = Kiss::sender(data))
-        m_form->recvEdit->appendPlainText(line + *sender);
+        m_form->recvEdit->appendPlainText(line + Kiss::printable(*sender));
 }
 
 void Dialog::onPortError(QSerialPort::SerialPortError error)
