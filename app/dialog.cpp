@@ -12,8 +12,6 @@
 namespace {
 
 constexpr int SettleMs = 500;
-// A burst is looked at only once this many bytes wait; fewer stay buffered for the next one.
-constexpr qint64 ReportThreshold = 16;
 
 QSerialPort *createPort(const QString &name, const PortSettings &settings)
 {
@@ -50,6 +48,8 @@ Dialog::Dialog(QWidget *parent)
     m_receiveTimer = new QTimer(this);
     m_receiveTimer->setSingleShot(true);
     m_receiveTimer->setInterval(SettleMs);
+    // A coarse timer may fire 5% early, splitting a burst whose gaps are just under the settle time.
+    m_receiveTimer->setTimerType(Qt::PreciseTimer);
 
     m_port = createPort(m_form->portBox->currentText(), testerPortSettings);
     m_deviceWatch = new DeviceWatch(this);
@@ -61,6 +61,8 @@ Dialog::Dialog(QWidget *parent)
     connect(m_form->sendButton, &QPushButton::clicked, this, &Dialog::onSendButtonClicked);
     connect(m_receiveTimer, &QTimer::timeout, this, &Dialog::processReceivedData);
     connect(m_port, &QSerialPort::readyRead, this, &Dialog::onReadyRead);
+    // However the port comes to close, what it had received is not reported afterwards.
+    connect(m_port, &QSerialPort::aboutToClose, this, [this] { m_received.clear(); });
     connect(m_port, &QSerialPort::errorOccurred, this, &Dialog::onPortError);
     connect(m_deviceWatch, &DeviceWatch::vanished, this, &Dialog::onDeviceVanished);
 }
@@ -95,6 +97,7 @@ void Dialog::onOpenButtonClicked()
     }
     // Whatever reached the device while it was closed is not part of this test.
     m_port->clear(QSerialPort::Input);
+    m_received.clear();
     m_deviceWatch->start(m_port->handle());
     showPortState(true);
 }
@@ -113,19 +116,22 @@ void Dialog::onSendButtonClicked()
 
 void Dialog::onReadyRead()
 {
+    // Taken at once, however little came: the port would otherwise hold a fresh chunk of its
+    // buffer for every read until the line goes quiet.
+    m_received.append(m_port->readAll());
     m_receiveTimer->start();
 }
 
 void Dialog::processReceivedData()
 {
-    if (m_port->bytesAvailable() < ReportThreshold)
+    if (!m_received.isReportDue())
         return;
 
     const QString line = tr("Packet Received From: ");
-    const QByteArray data = m_port->readAll();
+    const QByteArray data = m_received.take();
     m_port->flush();
     if (const std::optional<QString> sender = Kiss::sender(data))
-        m_form->recvEdit->appendPlainText(line + *sender);
+        m_form->recvEdit->appendPlainText(line + Kiss::printable(*sender));
 }
 
 void Dialog::onPortError(QSerialPort::SerialPortError error)

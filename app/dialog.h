@@ -1,6 +1,8 @@
 #ifndef DIALOG_H
 #define DIALOG_H
 
+#include "receivebuffer.h"
+
 #include <QDialog>
 #include <QSerialPort>
 
@@ -39,6 +41,7 @@ private:
     QTimer *m_receiveTimer = nullptr;
     QSerialPort *m_port = nullptr;
     DeviceWatch *m_deviceWatch = nullptr;
+    ReceiveBuffer m_received;
 };
 
 #endif // DIALOG_H

@@ -38,6 +38,21 @@ QByteArray testFrame(const QString &callsign)
     return frame;
 }
 
+QByteArray unescaped(const QByteArray &data)
+{
+    QByteArray plain;
+    plain.reserve(data.size());
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        char byte = data.at(i);
+        if (byte == Fesc && i + 1 < data.size() && (data.at(i + 1) == Tfend || data.at(i + 1) == Tfesc)) {
+            byte = data.at(i + 1) == Tfend ? Fend : Fesc;
+            ++i;
+        }
+        plain.append(byte);
+    }
+    return plain;
+}
+
 std::optional<QString> sender(const QByteArray &data)
 {
     // A TNC may send several FENDs between frames; the frame opens at the last of them.
@@ -47,14 +62,25 @@ std::optional<QString> sender(const QByteArray &data)
             ++start;
     }
 
-    const qsizetype field = start + SenderOffset;
-    if (data.size() < field + CallsignLength)
+    // The offsets are those of the frame as sent: a transposed byte before the field would move it.
+    const QByteArray frame = unescaped(data.mid(start));
+    if (frame.size() < SenderOffset + CallsignLength)
         return std::nullopt;
 
     QString callsign;
-    for (qsizetype i = field; i < field + CallsignLength; ++i)
-        callsign.append(QChar(uchar(data.at(i)) >> 1));
+    for (qsizetype i = SenderOffset; i < SenderOffset + CallsignLength; ++i)
+        callsign.append(QChar(uchar(frame.at(i)) >> 1));
     return callsign;
+}
+
+QString printable(const QString &text)
+{
+    QString shown = text;
+    for (QChar &c : shown) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char('.');
+    }
+    return shown;
 }
 
 } // namespace Kiss

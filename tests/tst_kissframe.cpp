@@ -10,11 +10,40 @@ class KissFrameTest : public QObject
     Q_OBJECT
 
 private slots:
+    void unescaped_data();
+    void unescaped();
     void sender_data();
     void sender();
     void senderOfTestFrame_data();
     void senderOfTestFrame();
+    void printable_data();
+    void printable();
 };
+
+void KissFrameTest::unescaped_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("plain");
+
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("nothing transposed") << QByteArray::fromHex("c000a260c0") << QByteArray::fromHex("c000a260c0");
+    QTest::newRow("FESC TFEND is FEND") << QByteArray::fromHex("a2dbdc60") << QByteArray::fromHex("a2c060");
+    QTest::newRow("FESC TFESC is FESC") << QByteArray::fromHex("a2dbdd60") << QByteArray::fromHex("a2db60");
+    QTest::newRow("FESC before another byte stays")
+            << QByteArray::fromHex("db41dbc0") << QByteArray::fromHex("db41dbc0");
+    QTest::newRow("FESC before a transposition") << QByteArray::fromHex("dbdbdc") << QByteArray::fromHex("dbc0");
+    QTest::newRow("transposed FESC is not read again") << QByteArray::fromHex("dbdddc") << QByteArray::fromHex("dbdc");
+    QTest::newRow("trailing lone FESC stays") << QByteArray::fromHex("a260db") << QByteArray::fromHex("a260db");
+    QTest::newRow("TFEND and TFESC alone stay") << QByteArray::fromHex("dcdd") << QByteArray::fromHex("dcdd");
+}
+
+void KissFrameTest::unescaped()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, plain);
+
+    QCOMPARE(Kiss::unescaped(data), plain);
+}
 
 void KissFrameTest::sender_data()
 {
@@ -42,6 +71,20 @@ void KissFrameTest::sender_data()
     QTest::newRow("nothing but FENDs") << QByteArray(40, Kiss::Fend) << false << QString();
     QTest::newRow("no leading FEND: fixed offsets")
             << QByteArray::fromHex("00c0") + kissFrameFrom(q0qq).mid(2) << true << QStringLiteral("Q0QQ  ");
+    QTest::newRow("transposed FEND in the sender")
+            << kissFrameFrom("dbdc60a2a24040") << true << QStringLiteral("`0QQ  ");
+    QTest::newRow("transposed FESC in the sender")
+            << kissFrameFrom("dbdd60a2a24040") << true << QStringLiteral("m0QQ  ");
+    QTest::newRow("transposed FEND in the destination")
+            << QByteArray::fromHex("c000dbdc") + kissFrameFrom(q0qq).mid(3) << true << QStringLiteral("Q0QQ  ");
+    QTest::newRow("transposed after a run of FENDs")
+            << QByteArray(3, Kiss::Fend) + kissFrameFrom("dbdc60a2a24040") << true << QStringLiteral("`0QQ  ");
+    QTest::newRow("FESC before another byte stays")
+            << kissFrameFrom("db41a2a24040") << true << QStringLiteral("m QQ  ");
+    QTest::newRow("trailing lone FESC stays")
+            << kissFrameFrom(q0qq).left(14) + QByteArray(1, Kiss::Fesc) << true << QStringLiteral("Q0QQ m");
+    QTest::newRow("transpositions leaving too few")
+            << kissFrameFrom(q0qq).left(9) + QByteArray::fromHex("dbdcdbdcdbdcdbdcdbdc") << false << QString();
     QTest::newRow("not KISS at all") << QByteArray("0123456789ABCDEFGHIJ") << true
                                      << (QString(QChar('9' >> 1)) + QChar('A' >> 1) + QChar('B' >> 1) + QChar('C' >> 1)
                                          + QChar('D' >> 1) + QChar('E' >> 1));
@@ -68,6 +111,8 @@ void KissFrameTest::senderOfTestFrame_data()
     QTest::newRow("six") << QStringLiteral("N7EN12") << QStringLiteral("N7EN12");
     QTest::newRow("long") << QStringLiteral("N7EN12XYZ") << QStringLiteral("N7EN12");
     QTest::newRow("empty") << QString() << QStringLiteral("      ");
+    QTest::newRow("back-quote, sent transposed") << QStringLiteral("`0QQ") << QStringLiteral("`0QQ  ");
+    QTest::newRow("E0, sent transposed, loses its top bit") << QStringLiteral("Q\u00e0") << QStringLiteral("Q`    ");
 }
 
 void KissFrameTest::senderOfTestFrame()
@@ -76,6 +121,33 @@ void KissFrameTest::senderOfTestFrame()
     QFETCH(QString, callsign);
 
     QCOMPARE(Kiss::sender(Kiss::testFrame(typed)), std::optional<QString>(callsign));
+}
+
+void KissFrameTest::printable_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    QString controls;
+    for (char16_t c = 0; c < 0x20; ++c)
+        controls.append(QChar(c));
+    controls.append(QChar(0x7F));
+
+    QTest::newRow("callsign unchanged") << QStringLiteral("Q0QQ  ") << QStringLiteral("Q0QQ  ");
+    QTest::newRow("line break, NUL and DEL")
+            << (QStringLiteral("A\nB") + QChar(0) + QChar(0x7F) + QStringLiteral(" ")) << QStringLiteral("A.B.. ");
+    QTest::newRow("every control character") << controls << QString(controls.size(), QLatin1Char('.'));
+    QTest::newRow("printable edges stay") << QStringLiteral(" ~`") << QStringLiteral(" ~`");
+    QTest::newRow("Latin-1 above 7F stays")
+            << QStringLiteral("\u00a0\u00e9\u00ff") << QStringLiteral("\u00a0\u00e9\u00ff");
+}
+
+void KissFrameTest::printable()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+
+    QCOMPARE(Kiss::printable(text), shown);
 }
 
 QTEST_APPLESS_MAIN(KissFrameTest)

@@ -18,11 +18,16 @@ private slots:
     void burst_data();
     void burst();
     void fifteenBytesWaitForMore();
+    void reportConsumesEverything_data();
     void reportConsumesEverything();
+    void streamIsReportedAfterItEnds_data();
     void streamIsReportedAfterItEnds();
     void closingWhileSettlingReportsNothing();
+    void closingDropsWhatWaits();
 
 private:
+    bool sendInPieces(const QByteArray &bytes, int pieceSize, int gapMs);
+
     std::unique_ptr<PseudoTerminal> m_device;
     std::unique_ptr<TesterWindow> m_window;
 };
@@ -34,6 +39,8 @@ constexpr int QuietMs = 1500;
 constexpr int ReportTimeoutMs = 5000;
 
 const QByteArray q0qq = kissFrameFrom("a260a2a24040");
+// The destination, then a sender field whose FEND comes transposed, as a TNC passes it on.
+const QByteArray backQuote0qq = kissFrameFrom("dbdc60a2a24040");
 
 QString report(const QString &sender)
 {
@@ -57,6 +64,18 @@ void ReceiveTest::cleanup()
     m_device.reset();
 }
 
+// Gaps well inside the settle time, so that every piece restarts it.
+bool ReceiveTest::sendInPieces(const QByteArray &bytes, int pieceSize, int gapMs)
+{
+    for (qsizetype offset = 0; offset < bytes.size(); offset += pieceSize) {
+        if (offset > 0)
+            QTest::qWait(gapMs);
+        if (!m_device->send(bytes.mid(offset, pieceSize)))
+            return false;
+    }
+    return true;
+}
+
 void ReceiveTest::burst_data()
 {
     QTest::addColumn<QByteArray>("data");
@@ -71,6 +90,11 @@ void ReceiveTest::burst_data()
     QTest::newRow("double FEND") << QByteArray(1, '\xc0') + kissFrameFrom("9c6e8a9c6264")
                                  << QStringList{report(QStringLiteral("N7EN12"))};
     QTest::newRow("FENDs leaving too few") << QByteArray(4, '\xc0') + q0qq.left(13) << QStringList();
+    QTest::newRow("control characters shown as dots")
+            << kissFrameFrom("82148400fe40") << QStringList{report(QStringLiteral("A.B.. "))};
+    QTest::newRow("transposed FEND in the sender") << backQuote0qq << QStringList{report(QStringLiteral("`0QQ  "))};
+    QTest::newRow("sixteen bytes ending in a lone FESC")
+            << q0qq.left(9) + QByteArray::fromHex("dbdca2a2a240db") << QStringList{report(QStringLiteral("`QQQ m"))};
     QTest::newRow("not a frame: whatever stands there")
             << QByteArray("012345678\x82\x84\x86\x88\x8a\x8c!!!!") << QStringList{report(QStringLiteral("ABCDEF"))};
 }
@@ -104,28 +128,64 @@ void ReceiveTest::fifteenBytesWaitForMore()
                               ReportTimeoutMs);
 }
 
+void ReceiveTest::reportConsumesEverything_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("lineCount");
+
+    QTest::newRow("test frame") << q0qq << 1;
+    QTest::newRow("exactly sixteen bytes") << q0qq.left(16) << 1;
+    // Nineteen bytes wait, but only fourteen are left once the transpositions are undone.
+    QTest::newRow("transpositions leaving too few") << q0qq.left(9) + QByteArray::fromHex("dbdcdbdcdbdcdbdcdbdc") << 0;
+    QTest::newRow("longer than the window keeps") << q0qq + QByteArray(100 * 1024, 'x') << 1;
+}
+
 void ReceiveTest::reportConsumesEverything()
 {
-    QVERIFY(m_device->send(q0qq));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->receivedLines().size(), 1, ReportTimeoutMs);
+    QFETCH(QByteArray, data);
+    QFETCH(int, lineCount);
+
+    QVERIFY(sendInPieces(data, 1024, 5));
+    if (lineCount > 0)
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->receivedLines(), QStringList{report(QStringLiteral("Q0QQ  "))},
+                                  ReportTimeoutMs);
+    else
+        QTest::qWait(QuietMs);
 
     // Had anything of the first burst stayed behind, these would push it over the threshold.
     QVERIFY(m_device->send(q0qq.left(15)));
     QTest::qWait(QuietMs);
-    QCOMPARE(m_window->receivedLines().size(), 1);
+    QCOMPARE(m_window->receivedLines().size(), lineCount);
+}
+
+void ReceiveTest::streamIsReportedAfterItEnds_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("pieceSize");
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<QString>("sender");
+
+    QTest::newRow("three bytes at a time") << q0qq << 3 << 120 << QStringLiteral("Q0QQ  ");
+    QTest::newRow("two frames in separate arrivals: the first is named")
+            << q0qq + kissFrameFrom("9c6e8a9c6264") << int(q0qq.size()) << 200 << QStringLiteral("Q0QQ  ");
+    // The first piece ends with the FESC, the second begins with its TFEND.
+    QTest::newRow("transposition split between arrivals") << backQuote0qq << 10 << 200 << QStringLiteral("`0QQ  ");
 }
 
 void ReceiveTest::streamIsReportedAfterItEnds()
 {
-    // A gap well inside the settle time, so each arrival restarts it.
-    constexpr int GapMs = 120;
-    for (int offset = 0; offset < q0qq.size(); offset += 3) {
-        QVERIFY(m_device->send(q0qq.mid(offset, 3)));
-        QTest::qWait(GapMs);
-        QVERIFY2(m_window->receivedLines().isEmpty(), "reported before the stream ended");
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->receivedLines(), QStringList{report(QStringLiteral("Q0QQ  "))},
-                              ReportTimeoutMs);
+    QFETCH(QByteArray, data);
+    QFETCH(int, pieceSize);
+    QFETCH(int, gapMs);
+    QFETCH(QString, sender);
+
+    QVERIFY(sendInPieces(data, pieceSize, gapMs));
+    QTest::qWait(gapMs);
+    // Lines stay, so none now means none while the pieces came.
+    QVERIFY2(m_window->receivedLines().isEmpty(), "reported before the stream ended");
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->receivedLines(), QStringList{report(sender)}, ReportTimeoutMs);
+    QTest::qWait(QuietMs);
+    QCOMPARE(m_window->receivedLines(), QStringList{report(sender)});
 }
 
 void ReceiveTest::closingWhileSettlingReportsNothing()
@@ -138,6 +198,20 @@ void ReceiveTest::closingWhileSettlingReportsNothing()
     QTest::mouseClick(m_window->closeButton, Qt::LeftButton);
     QTest::qWait(QuietMs);
 
+    QVERIFY(m_window->receivedLines().isEmpty());
+}
+
+void ReceiveTest::closingDropsWhatWaits()
+{
+    QVERIFY(m_device->send(q0qq.left(15)));
+    QTest::qWait(QuietMs);
+    QTest::mouseClick(m_window->closeButton, Qt::LeftButton);
+    QTest::mouseClick(m_window->openButton, Qt::LeftButton);
+    QVERIFY(m_window->isShownOpen());
+
+    // Joined to the fifteen from before the close, this would make a report.
+    QVERIFY(m_device->send(q0qq.mid(15, 1)));
+    QTest::qWait(QuietMs);
     QVERIFY(m_window->receivedLines().isEmpty());
 }
 

@@ -8,14 +8,16 @@
 #include <cstring>
 #include <memory>
 
-// Each input is read three ways: as received KISS data, as a typed callsign of any text, and as a
-// plain callsign that must survive a round trip through testFrame and sender.
+// Each input is read four ways: as received KISS data, as a typed callsign of any text, as text to
+// be shown in a report, and as a printable callsign that must survive a round trip through
+// testFrame and sender.
 
 namespace {
 
 constexpr uchar FendByte = 0xC0;
 constexpr uchar FescByte = 0xDB;
 constexpr uchar TfendByte = 0xDC;
+constexpr uchar TfescByte = 0xDD;
 
 constexpr uchar Head[] = {0xC0, 0x00, 0xA8, 0x8A, 0xA6, 0xA8, 0x40, 0x40, 0x60};
 constexpr char Tail[] = "\x61\x03\xF0"
@@ -35,15 +37,32 @@ uchar byteAt(const QByteArray &bytes, qsizetype i)
     return uchar(bytes.at(i));
 }
 
-// Where the sender field starts, worked out apart from the code under test.
-qsizetype expectedSenderField(const uint8_t *data, size_t size)
+// The KISS transposition undone, worked out apart from the code under test.
+QByteArray expectedUnescaped(const uint8_t *data, size_t size)
+{
+    QByteArray plain;
+    bool afterFesc = false;
+    for (size_t i = 0; i < size; ++i) {
+        if (afterFesc && (data[i] == TfendByte || data[i] == TfescByte)) {
+            plain.back() = char(data[i] == TfendByte ? FendByte : FescByte);
+            afterFesc = false;
+            continue;
+        }
+        plain.append(char(data[i]));
+        afterFesc = data[i] == FescByte;
+    }
+    return plain;
+}
+
+// The received frame from its opening FEND on, as its sender meant it.
+QByteArray expectedFrame(const uint8_t *data, size_t size)
 {
     size_t start = 0;
     if (size > 1 && data[0] == FendByte && data[1] == FendByte) {
         while (start + 1 < size && data[start + 1] == FendByte)
             ++start;
     }
-    return qsizetype(start) + 9;
+    return expectedUnescaped(data + start, size - start);
 }
 
 void checkSender(const uint8_t *data, size_t size)
@@ -55,16 +74,31 @@ void checkSender(const uint8_t *data, size_t size)
         std::memcpy(exact.get(), data, size);
     const QByteArray bytes = QByteArray::fromRawData(exact.get(), qsizetype(size));
 
+    check(Kiss::unescaped(bytes) == expectedUnescaped(data, size));
+
+    constexpr qsizetype Field = 9;
+    const QByteArray frame = expectedFrame(data, size);
     const std::optional<QString> sender = Kiss::sender(bytes);
-    const qsizetype field = expectedSenderField(data, size);
-    check(sender.has_value() == (qsizetype(size) >= field + Kiss::CallsignLength));
+    check(sender.has_value() == (frame.size() >= Field + Kiss::CallsignLength));
     if (!sender)
         return;
     check(sender->size() == Kiss::CallsignLength);
     for (int i = 0; i < Kiss::CallsignLength; ++i) {
         const char16_t c = sender->at(i).unicode();
         check(c < 0x80);
-        check(c == data[field + i] >> 1);
+        check(c == byteAt(frame, Field + i) >> 1);
+    }
+}
+
+// One character shown for each, the same one unless it is a control character.
+void checkPrintable(const QString &text)
+{
+    const QString shown = Kiss::printable(text);
+    check(shown.size() == text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        const bool control = c < 0x20 || c == 0x7F;
+        check(shown.at(i).unicode() == (control ? u'.' : c));
     }
 }
 
@@ -111,18 +145,19 @@ void checkFrame(const QString &callsign)
     check(frame.count(char(FendByte)) == 2);
 }
 
-// Callsigns the radio can carry unchanged: no character whose shifted byte needs escaping.
+// Callsigns of printable ASCII come back as typed, the back-quote among them, whose shifted byte
+// goes out transposed.
 void checkRoundTrip(const uint8_t *data, size_t size)
 {
-    static const char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 ";
-    constexpr size_t AlphabetSize = sizeof Alphabet - 1;
+    constexpr int FirstPrintable = 0x20;
+    constexpr int PrintableCount = 0x7F - FirstPrintable;
     if (size == 0)
         return;
 
     const size_t length = data[0] % 11;
     QString callsign;
     for (size_t i = 0; i < length && 1 + i < size; ++i)
-        callsign.append(QLatin1Char(Alphabet[data[1 + i] % AlphabetSize]));
+        callsign.append(QLatin1Char(char(FirstPrintable + data[1 + i] % PrintableCount)));
 
     const QString expected = callsign.leftJustified(Kiss::CallsignLength, u' ', true);
     const QByteArray frame = Kiss::testFrame(callsign);
@@ -147,6 +182,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::memcpy(utf16.data(), data, size_t(utf16.size()) * sizeof(QChar));
     checkFrame(utf16);
     checkFrame(QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size)));
+
+    checkPrintable(QString::fromLatin1(reinterpret_cast<const char *>(data), qsizetype(size)));
+    checkPrintable(utf16);
 
     checkRoundTrip(data, size);
     return 0;

@@ -1,0 +1,18 @@
+#include "receivebuffer.h"
+
+#include <utility>
+
+void ReceiveBuffer::append(const QByteArray &bytes)
+{
+    m_bytes.append(bytes.constData(), qMin<qsizetype>(bytes.size(), Capacity - m_bytes.size()));
+}
+
+QByteArray ReceiveBuffer::take()
+{
+    return std::exchange(m_bytes, QByteArray());
+}
+
+void ReceiveBuffer::clear()
+{
+    m_bytes.clear();
+}

@@ -1,0 +1,27 @@
+#ifndef RECEIVEBUFFER_H
+#define RECEIVEBUFFER_H
+
+#include <QByteArray>
+
+// The bytes of one burst from the TNC, kept until the line goes quiet. Only the first frame of a
+// burst is ever reported, so whatever comes past the cap is dropped: a device that never stops
+// sending cannot make the buffer grow.
+class ReceiveBuffer
+{
+public:
+    static constexpr qsizetype Capacity = 64 * 1024;
+    // A burst is looked at only once this many bytes wait; fewer stay for the next arrival to join.
+    static constexpr qsizetype ReportThreshold = 16;
+
+    void append(const QByteArray &bytes);
+    qsizetype size() const { return m_bytes.size(); }
+    bool isReportDue() const { return m_bytes.size() >= ReportThreshold; }
+    // Everything waiting, leaving the buffer empty.
+    QByteArray take();
+    void clear();
+
+private:
+    QByteArray m_bytes;
+};
+
+#endif // RECEIVEBUFFER_H
