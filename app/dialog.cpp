@@ -153,6 +153,10 @@ void Dialog::onDeviceVanished()
 void Dialog::closeBrokenPort(const QString &reason)
 {
     m_deviceWatch->stop();
+    // A frame that came in before the device went away is still the TNC's answer.
+    m_received.append(m_port->readAll());
+    m_receiveTimer->stop();
+    processReceivedData();
     m_port->close();
     showPortState(false);
     // Any change of the name closes the port, so the box still names the open device.

@@ -24,6 +24,8 @@ private slots:
     void streamIsReportedAfterItEnds();
     void closingWhileSettlingReportsNothing();
     void closingDropsWhatWaits();
+    void vanishingDeviceReportsWhatCame_data();
+    void vanishingDeviceReportsWhatCame();
 
 private:
     bool sendInPieces(const QByteArray &bytes, int pieceSize, int gapMs);
@@ -213,6 +215,34 @@ void ReceiveTest::closingDropsWhatWaits()
     QVERIFY(m_device->send(q0qq.mid(15, 1)));
     QTest::qWait(QuietMs);
     QVERIFY(m_window->receivedLines().isEmpty());
+}
+
+void ReceiveTest::vanishingDeviceReportsWhatCame_data()
+{
+    QTest::addColumn<QByteArray>("received");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("a frame") << q0qq << QStringList{report(QStringLiteral("Q0QQ  "))};
+    QTest::newRow("fifteen bytes") << q0qq.left(15) << QStringList();
+}
+
+void ReceiveTest::vanishingDeviceReportsWhatCame()
+{
+    QFETCH(QByteArray, received);
+    QFETCH(QStringList, lines);
+
+    auto *settle = m_window->dialog.findChild<QTimer *>();
+    QVERIFY(settle);
+    QVERIFY(m_device->send(received));
+    QTRY_VERIFY(settle->isActive());
+    m_device->closeMaster();
+
+    QTRY_VERIFY(m_window->isShownClosed());
+    QCOMPARE(m_window->receivedLines(), lines);
+    // Told after the report, and nothing more once the settle time has passed.
+    QCOMPARE(m_window->warnings().size(), 1);
+    QTest::qWait(QuietMs);
+    QCOMPARE(m_window->receivedLines(), lines);
 }
 
 QTEST_MAIN(ReceiveTest)
