@@ -46,6 +46,10 @@ Dialog::Dialog(QWidget *parent)
         m_form->baudRateBox->addItem(QString::number(rate), rate);
     m_form->baudRateBox->setCurrentIndex(0);
     m_form->CloseButton->setEnabled(false);
+    // So that screen readers name each field by the label beside it.
+    m_form->label->setBuddy(m_form->portBox);
+    m_form->label_2->setBuddy(m_form->baudRateBox);
+    m_form->label_3->setBuddy(m_form->Callsign);
 
     m_receiveTimer = new QTimer(this);
     m_receiveTimer->setSingleShot(true);
