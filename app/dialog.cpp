@@ -3,7 +3,9 @@
 #include "devicewatch.h"
 #include "dialogform.h"
 #include "kissframe.h"
+#include "openfailure.h"
 #include "outputdrain.h"
+#include "portlist.h"
 #include "portsettings.h"
 
 #include <QMessageBox>
@@ -94,7 +96,8 @@ void Dialog::onOpenButtonClicked()
 {
     m_port->setPortName(m_form->portBox->currentText());
     if (!m_port->open(QIODevice::ReadWrite)) {
-        warn(tr("Could not open the port %1.").arg(m_form->portBox->currentText()), portErrorReason());
+        warn(tr("Could not open the port %1.").arg(m_form->portBox->currentText()), portErrorReason(),
+             openFailureHelp());
         return;
     }
     // Whatever reached the device while it was closed is not part of this test.
@@ -182,10 +185,22 @@ void Dialog::showPortState(bool open)
     m_form->OpenButton->setEnabled(!open);
 }
 
-void Dialog::warn(const QString &text, const QString &reason)
+QString Dialog::openFailureHelp() const
+{
+    QStringList found;
+    for (const PortList::FoundPort &port : PortList::foundPorts())
+        found.append(port.name);
+    const bool denied = OpenFailure::deniedByFileMode(m_port->portName());
+    return OpenFailure::help(OpenFailure::kindOf(m_port->error(), denied), found);
+}
+
+void Dialog::warn(const QString &text, const QString &reason, const QString &help)
 {
     auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
-    box->setInformativeText(reason);
+    // The system's own words first, then what usually helps, as a paragraph of its own.
+    QStringList details{reason, help};
+    details.removeAll(QString());
+    box->setInformativeText(details.join(QStringLiteral("\n\n")));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->open();

@@ -33,7 +33,8 @@ private:
     QString portErrorReason() const;
     QString vanishedReason() const;
     void showPortState(bool open);
-    void warn(const QString &text, const QString &reason);
+    QString openFailureHelp() const;
+    void warn(const QString &text, const QString &reason, const QString &help = QString());
 
     DialogForm *m_form = nullptr;
     QTimer *m_receiveTimer = nullptr;

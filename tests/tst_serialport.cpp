@@ -1,7 +1,10 @@
+#include "openfailure.h"
 #include "pseudoterminal.h"
 #include "testerwindow.h"
 
 #include <QSerialPort>
+#include <QSerialPortInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <ctime>
@@ -200,14 +203,22 @@ void SerialPortTest::failedOpenIsShown()
     PseudoTerminal device;
     QVERIFY(device.isValid());
     QSerialPort holder(device.devicePath());
-    QString portName = QStringLiteral("/dev/pelkor-no-such-port");
+    // The port's lock file is named after the device: a name of this test's own.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString portName = dir.filePath(QStringLiteral("no-such-port"));
     QString reason = QStringLiteral("No such file or directory");
+    QStringList machinePorts;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        machinePorts.append(info.systemLocation());
+    QString help = OpenFailure::help(OpenFailure::Kind::NoSuchDevice, machinePorts);
     if (heldElsewhere) {
         QVERIFY(holder.open(QIODevice::ReadWrite));
         portName = device.devicePath();
         QSerialPort contender(portName);
         QVERIFY(!contender.open(QIODevice::ReadWrite));
         reason = contender.errorString();
+        help = OpenFailure::help(OpenFailure::Kind::Busy, {});
     }
 
     TesterWindow window;
@@ -219,7 +230,8 @@ void SerialPortTest::failedOpenIsShown()
     QCOMPARE(warning->icon(), QMessageBox::Warning);
     QCOMPARE(warning->windowModality(), Qt::WindowModal);
     QVERIFY2(warning->text().contains(portName), qPrintable(warning->text()));
-    QCOMPARE(warning->informativeText(), reason);
+    // The system's reason, then a paragraph on what usually helps.
+    QCOMPARE(warning->informativeText(), reason + QStringLiteral("\n\n") + help);
 
     // The window is still responsive and the failure changed nothing else.
     warning->accept();
