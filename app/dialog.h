@@ -16,6 +16,9 @@ public:
     explicit Dialog(QWidget *parent = nullptr);
     ~Dialog() override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private slots:
     void onPortNameChanged(const QString &name);
     void onBaudRateChanged(int idx);
@@ -33,6 +36,7 @@ private:
     QString portErrorReason() const;
     QString vanishedReason() const;
     void showPortState(bool open);
+    void refreshPortList();
     QString openFailureHelp() const;
     void warn(const QString &text, const QString &reason, const QString &help = QString());
 

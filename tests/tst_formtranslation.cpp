@@ -148,8 +148,12 @@ void FormTranslationTest::formTextsAreAsked()
                  QString::fromUtf8(text.source));
     }
     expected.sort();
-    // The window's own texts are asked for only when shown; opening it asks for none of them.
-    QCOMPARE(m_translator->sourcesIn("Dialog"), expected);
+    // The window's own texts are asked for only when shown; opening it asks for none of them
+    // but the lines of the port list's tooltips, as far as the machine's ports have them.
+    QStringList asked = m_translator->sourcesIn("Dialog");
+    for (const char *toolTipLine : {"Manufacturer: %1", "Serial number: %1", "Stable name: %1"})
+        asked.removeOne(QString::fromLatin1(toolTipLine));
+    QCOMPARE(asked, expected);
 }
 
 void FormTranslationTest::formTextIsTranslated_data()

@@ -64,7 +64,8 @@ void SerialPortTest::initialState()
     const QStringList ports
             = {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4"),
                QStringLiteral("COM5"), QStringLiteral("COM6"), QStringLiteral("COM7"), QStringLiteral("COM8")};
-    QCOMPARE(window.portBox->count(), ports.size());
+    // The machine's own ports follow them.
+    QVERIFY(window.portBox->count() >= ports.size());
     for (int i = 0; i < ports.size(); ++i)
         QCOMPARE(window.portBox->itemText(i), ports.at(i));
     QVERIFY(window.portBox->isEditable());
@@ -101,6 +102,7 @@ void SerialPortTest::opensWithChosenRate()
     PseudoTerminal device;
     QVERIFY(device.isValid());
     TesterWindow window;
+    const int listed = window.portBox->count();
     // Away and back, so that a rate chosen while closed is always a change.
     window.baudRateBox->setCurrentIndex((index + 1) % window.baudRateBox->count());
     window.baudRateBox->setCurrentIndex(index);
@@ -108,7 +110,7 @@ void SerialPortTest::opensWithChosenRate()
 
     QVERIFY(window.isShownOpen());
     QCOMPARE(device.openCount(), 1);
-    QCOMPARE(window.portBox->count(), 8);
+    QCOMPARE(window.portBox->count(), listed);
 
     const termios line = device.settings();
     QCOMPARE(::cfgetospeed(&line), speedFor(rate));
@@ -172,6 +174,7 @@ void SerialPortTest::typingWhileClosedOpensNothing()
     PseudoTerminal device;
     QVERIFY(device.isValid());
     TesterWindow window;
+    const int listed = window.portBox->count();
 
     window.portBox->setFocus();
     window.portBox->lineEdit()->clear();
@@ -185,7 +188,7 @@ void SerialPortTest::typingWhileClosedOpensNothing()
     QTest::mouseClick(window.openButton, Qt::LeftButton);
     QVERIFY(window.isShownOpen());
     QCOMPARE(device.openCount(), 1);
-    QCOMPARE(window.portBox->count(), 8);
+    QCOMPARE(window.portBox->count(), listed);
 }
 
 void SerialPortTest::failedOpenIsShown_data()
