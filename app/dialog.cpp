@@ -3,10 +3,15 @@
 #include "devicewatch.h"
 #include "dialogform.h"
 #include "kissframe.h"
+#include "openfailure.h"
 #include "outputdrain.h"
+#include "portlist.h"
 #include "portsettings.h"
 
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace {
@@ -24,6 +29,39 @@ QSerialPort *createPort(const QString &name, const PortSettings &settings)
     return port;
 }
 
+// Makes the box's rows the entries, leaving rows that are already right as they are.
+void showPortEntries(QComboBox &box, const QList<PortList::Entry> &entries)
+{
+    QStringList names;
+    for (const PortList::Entry &entry : entries)
+        names.append(entry.name);
+    for (int row = box.count() - 1; row >= 0; --row) {
+        if (!names.contains(box.itemText(row)))
+            box.removeItem(row);
+    }
+    for (int row = 0; row < entries.size(); ++row) {
+        const PortList::Entry &entry = entries.at(row);
+        if (row >= box.count() || box.itemText(row) != entry.name)
+            box.insertItem(row, entry.name);
+        if (box.itemData(row, Qt::ToolTipRole).toString() != entry.toolTip)
+            box.setItemData(row, entry.toolTip.isEmpty() ? QVariant() : QVariant(entry.toolTip), Qt::ToolTipRole);
+    }
+    while (box.count() > entries.size())
+        box.removeItem(box.count() - 1);
+}
+
+// The user's ways of opening a combo box's list: a press on it, F4, Alt+Down.
+bool opensList(const QEvent &event)
+{
+    if (event.type() == QEvent::MouseButtonPress)
+        return static_cast<const QMouseEvent &>(event).button() == Qt::LeftButton;
+    if (event.type() != QEvent::KeyPress)
+        return false;
+    const auto &key = static_cast<const QKeyEvent &>(event);
+    return (key.key() == Qt::Key_F4 && key.modifiers() == Qt::NoModifier)
+            || (key.key() == Qt::Key_Down && (key.modifiers() & Qt::AltModifier));
+}
+
 } // namespace
 
 Dialog::Dialog(QWidget *parent)
@@ -35,15 +73,20 @@ Dialog::Dialog(QWidget *parent)
     for (QPushButton *button : {m_form->QuitButton, m_form->OpenButton, m_form->CloseButton, m_form->sendButton})
         button->setAutoDefault(false);
 
-    m_form->portBox->insertItems(m_form->portBox->count(),
-                                 {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
-                                  QStringLiteral("COM4"), QStringLiteral("COM5"), QStringLiteral("COM6"),
-                                  QStringLiteral("COM7"), QStringLiteral("COM8")});
+    showPortEntries(*m_form->portBox, PortList::merged(PortList::foundPorts()));
     m_form->portBox->setEditable(true);
+    // A typed name is used for the next open, not kept: the list holds the machine's own ports.
+    m_form->portBox->setInsertPolicy(QComboBox::NoInsert);
+    // Read again whenever the user opens the list, for adapters plugged in or pulled out since.
+    m_form->portBox->installEventFilter(this);
     for (const int rate : {1200, 4800, 9600, 19200})
         m_form->baudRateBox->addItem(QString::number(rate), rate);
     m_form->baudRateBox->setCurrentIndex(0);
     m_form->CloseButton->setEnabled(false);
+    // So that screen readers name each field by the label beside it.
+    m_form->label->setBuddy(m_form->portBox);
+    m_form->label_2->setBuddy(m_form->baudRateBox);
+    m_form->label_3->setBuddy(m_form->Callsign);
 
     m_receiveTimer = new QTimer(this);
     m_receiveTimer->setSingleShot(true);
@@ -76,6 +119,13 @@ Dialog::~Dialog()
     delete m_port;
 }
 
+bool Dialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (opensList(*event) && watched == m_form->portBox)
+        refreshPortList();
+    return QDialog::eventFilter(watched, event);
+}
+
 void Dialog::onPortNameChanged(const QString &name)
 {
     Q_UNUSED(name);
@@ -92,7 +142,8 @@ void Dialog::onOpenButtonClicked()
 {
     m_port->setPortName(m_form->portBox->currentText());
     if (!m_port->open(QIODevice::ReadWrite)) {
-        warn(tr("Could not open the port %1.").arg(m_form->portBox->currentText()), portErrorReason());
+        warn(tr("Could not open the port %1.").arg(m_form->portBox->currentText()), portErrorReason(),
+             openFailureHelp());
         return;
     }
     // Whatever reached the device while it was closed is not part of this test.
@@ -188,10 +239,44 @@ void Dialog::showPortState(bool open)
     m_form->OpenButton->setEnabled(!open);
 }
 
-void Dialog::warn(const QString &text, const QString &reason)
+void Dialog::refreshPortList()
+{
+    QComboBox *box = m_form->portBox;
+    QLineEdit *edit = box->lineEdit();
+    const QString text = edit->text();
+    const int cursor = edit->cursorPosition();
+    const QString currentName = box->currentIndex() < 0 ? QString() : box->itemText(box->currentIndex());
+
+    // Rows going and coming move the box's current entry, and the box then writes that entry's
+    // name over whatever was typed; none of it may reach onPortNameChanged and close the port.
+    const QSignalBlocker boxSignals(box);
+    const QSignalBlocker editSignals(edit);
+    showPortEntries(*box, PortList::merged(PortList::foundPorts()));
+    const int current = currentName.isEmpty() ? -1 : box->findText(currentName);
+    if (box->currentIndex() != current)
+        box->setCurrentIndex(current);
+    if (edit->text() != text) {
+        edit->setText(text);
+        edit->setCursorPosition(cursor);
+    }
+}
+
+QString Dialog::openFailureHelp() const
+{
+    QStringList found;
+    for (const PortList::FoundPort &port : PortList::foundPorts())
+        found.append(port.name);
+    const bool denied = OpenFailure::deniedByFileMode(m_port->portName());
+    return OpenFailure::help(OpenFailure::kindOf(m_port->error(), denied), found);
+}
+
+void Dialog::warn(const QString &text, const QString &reason, const QString &help)
 {
     auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
-    box->setInformativeText(reason);
+    // The system's own words first, then what usually helps, as a paragraph of its own.
+    QStringList details{reason, help};
+    details.removeAll(QString());
+    box->setInformativeText(details.join(QStringLiteral("\n\n")));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->open();

@@ -18,6 +18,9 @@ public:
     explicit Dialog(QWidget *parent = nullptr);
     ~Dialog() override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private slots:
     void onPortNameChanged(const QString &name);
     void onBaudRateChanged(int idx);
@@ -35,7 +38,9 @@ private:
     QString portErrorReason() const;
     QString vanishedReason() const;
     void showPortState(bool open);
-    void warn(const QString &text, const QString &reason);
+    void refreshPortList();
+    QString openFailureHelp() const;
+    void warn(const QString &text, const QString &reason, const QString &help = QString());
 
     DialogForm *m_form = nullptr;
     QTimer *m_receiveTimer = nullptr;

@@ -2,6 +2,7 @@
 #include "pseudoterminal.h"
 #include "testerwindow.h"
 
+#include <QSerialPort>
 #include <QTest>
 #include <QTranslator>
 
@@ -75,6 +76,7 @@ private slots:
     void formTextIsTranslated();
     void dialogTextIsTranslated_data();
     void dialogTextIsTranslated();
+    void openFailureHelpIsTranslated();
 
 private:
     std::unique_ptr<RecordingTranslator> m_translator;
@@ -146,8 +148,12 @@ void FormTranslationTest::formTextsAreAsked()
                  QString::fromUtf8(text.source));
     }
     expected.sort();
-    // The window's own texts are asked for only when shown; opening it asks for none of them.
-    QCOMPARE(m_translator->sourcesIn("Dialog"), expected);
+    // The window's own texts are asked for only when shown; opening it asks for none of them
+    // but the lines of the port list's tooltips, as far as the machine's ports have them.
+    QStringList asked = m_translator->sourcesIn("Dialog");
+    for (const char *toolTipLine : {"Manufacturer: %1", "Serial number: %1", "Stable name: %1"})
+        asked.removeOne(QString::fromLatin1(toolTipLine));
+    QCOMPARE(asked, expected);
 }
 
 void FormTranslationTest::formTextIsTranslated_data()
@@ -222,6 +228,27 @@ void FormTranslationTest::dialogTextIsTranslated()
         // The warning's title is the window's, translated with it.
         QCOMPARE(warning->windowTitle(), RecordingTranslator::marked(QStringLiteral("Pelkor Tester")));
     }
+    verifyAskedUnderDialog(*m_translator, source);
+}
+
+void FormTranslationTest::openFailureHelpIsTranslated()
+{
+    m_translator = std::make_unique<RecordingTranslator>(true);
+    QVERIFY(QCoreApplication::installTranslator(m_translator.get()));
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    QSerialPort holder(device.devicePath());
+    QVERIFY(holder.open(QIODevice::ReadWrite));
+    TesterWindow window;
+
+    window.open(device.devicePath());
+
+    QTRY_COMPARE(window.warnings().size(), 1);
+    const QByteArray source = "Another program may hold it: another terminal program, a second tester or, on Linux, "
+                              "ModemManager (which probes /dev/ttyACM* devices) or brltty (which grabs some USB "
+                              "serial adapters).";
+    QVERIFY(window.warnings().constFirst()->informativeText().endsWith(
+            RecordingTranslator::marked(QString::fromUtf8(source))));
     verifyAskedUnderDialog(*m_translator, source);
 }
 

@@ -1,7 +1,10 @@
+#include "openfailure.h"
 #include "pseudoterminal.h"
 #include "testerwindow.h"
 
 #include <QSerialPort>
+#include <QSerialPortInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <ctime>
@@ -61,7 +64,8 @@ void SerialPortTest::initialState()
     const QStringList ports
             = {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4"),
                QStringLiteral("COM5"), QStringLiteral("COM6"), QStringLiteral("COM7"), QStringLiteral("COM8")};
-    QCOMPARE(window.portBox->count(), ports.size());
+    // The machine's own ports follow them.
+    QVERIFY(window.portBox->count() >= ports.size());
     for (int i = 0; i < ports.size(); ++i)
         QCOMPARE(window.portBox->itemText(i), ports.at(i));
     QVERIFY(window.portBox->isEditable());
@@ -98,6 +102,7 @@ void SerialPortTest::opensWithChosenRate()
     PseudoTerminal device;
     QVERIFY(device.isValid());
     TesterWindow window;
+    const int listed = window.portBox->count();
     // Away and back, so that a rate chosen while closed is always a change.
     window.baudRateBox->setCurrentIndex((index + 1) % window.baudRateBox->count());
     window.baudRateBox->setCurrentIndex(index);
@@ -105,7 +110,7 @@ void SerialPortTest::opensWithChosenRate()
 
     QVERIFY(window.isShownOpen());
     QCOMPARE(device.openCount(), 1);
-    QCOMPARE(window.portBox->count(), 8);
+    QCOMPARE(window.portBox->count(), listed);
 
     const termios line = device.settings();
     QCOMPARE(::cfgetospeed(&line), speedFor(rate));
@@ -169,6 +174,7 @@ void SerialPortTest::typingWhileClosedOpensNothing()
     PseudoTerminal device;
     QVERIFY(device.isValid());
     TesterWindow window;
+    const int listed = window.portBox->count();
 
     window.portBox->setFocus();
     window.portBox->lineEdit()->clear();
@@ -182,7 +188,7 @@ void SerialPortTest::typingWhileClosedOpensNothing()
     QTest::mouseClick(window.openButton, Qt::LeftButton);
     QVERIFY(window.isShownOpen());
     QCOMPARE(device.openCount(), 1);
-    QCOMPARE(window.portBox->count(), 8);
+    QCOMPARE(window.portBox->count(), listed);
 }
 
 void SerialPortTest::failedOpenIsShown_data()
@@ -200,14 +206,22 @@ void SerialPortTest::failedOpenIsShown()
     PseudoTerminal device;
     QVERIFY(device.isValid());
     QSerialPort holder(device.devicePath());
-    QString portName = QStringLiteral("/dev/pelkor-no-such-port");
+    // The port's lock file is named after the device: a name of this test's own.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString portName = dir.filePath(QStringLiteral("no-such-port"));
     QString reason = QStringLiteral("No such file or directory");
+    QStringList machinePorts;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        machinePorts.append(info.systemLocation());
+    QString help = OpenFailure::help(OpenFailure::Kind::NoSuchDevice, machinePorts);
     if (heldElsewhere) {
         QVERIFY(holder.open(QIODevice::ReadWrite));
         portName = device.devicePath();
         QSerialPort contender(portName);
         QVERIFY(!contender.open(QIODevice::ReadWrite));
         reason = contender.errorString();
+        help = OpenFailure::help(OpenFailure::Kind::Busy, {});
     }
 
     TesterWindow window;
@@ -219,7 +233,8 @@ void SerialPortTest::failedOpenIsShown()
     QCOMPARE(warning->icon(), QMessageBox::Warning);
     QCOMPARE(warning->windowModality(), Qt::WindowModal);
     QVERIFY2(warning->text().contains(portName), qPrintable(warning->text()));
-    QCOMPARE(warning->informativeText(), reason);
+    // The system's reason, then a paragraph on what usually helps.
+    QCOMPARE(warning->informativeText(), reason + QStringLiteral("\n\n") + help);
 
     // The window is still responsive and the failure changed nothing else.
     warning->accept();

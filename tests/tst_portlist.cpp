@@ -1,0 +1,365 @@
+#include "portlist.h"
+#include "pseudoterminal.h"
+#include "testerwindow.h"
+
+#include <QAbstractItemView>
+#include <QDir>
+#include <QFile>
+#include <QSerialPortInfo>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+Q_DECLARE_METATYPE(QList<PortList::FoundPort>)
+Q_DECLARE_METATYPE(QList<PortList::Entry>)
+
+namespace QTest {
+
+template<>
+char *toString(const PortList::Entry &entry)
+{
+    return qstrdup(qPrintable(QStringLiteral("%1 [%2]").arg(entry.name, entry.toolTip)));
+}
+
+} // namespace QTest
+
+// The names the port box offers: the eight it always had, then the machine's own serial ports,
+// read again each time the user opens the list.
+class PortListTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void merged_data();
+    void merged();
+    void toolTip_data();
+    void toolTip();
+    void linksByDevice();
+
+    void windowLists_data();
+    void windowLists();
+    void returnAddsNothing();
+    void openingTheListReadsItAgain_data();
+    void openingTheListReadsItAgain();
+    void refreshKeepsTextAndPort_data();
+    void refreshKeepsTextAndPort();
+};
+
+namespace {
+
+PortList::FoundPort found(const QString &name, const QString &description = QString())
+{
+    PortList::FoundPort port;
+    port.name = name;
+    port.description = description;
+    return port;
+}
+
+QList<PortList::Entry> defaultEntries()
+{
+    QList<PortList::Entry> entries;
+    for (const QString &name : PortList::defaultNames())
+        entries.append({name, QString()});
+    return entries;
+}
+
+// The names of the serial ports this machine has, as a user would type them.
+QStringList machinePorts()
+{
+    QStringList names;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+#if defined(Q_OS_WIN)
+        names.append(info.portName());
+#else
+        names.append(info.systemLocation());
+#endif
+    return names;
+}
+
+QList<PortList::Entry> entriesOf(const QComboBox *box)
+{
+    QList<PortList::Entry> entries;
+    for (int row = 0; row < box->count(); ++row)
+        entries.append({box->itemText(row), box->itemData(row, Qt::ToolTipRole).toString()});
+    return entries;
+}
+
+QStringList namesOf(const QComboBox *box)
+{
+    QStringList names;
+    for (int row = 0; row < box->count(); ++row)
+        names.append(box->itemText(row));
+    return names;
+}
+
+// Opens the box's list the way a user does, and closes it again.
+bool openListAsUser(QComboBox *box, const QString &how)
+{
+    if (how == QLatin1String("mouse")) {
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = box->isEditable();
+        const QRect arrow = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box);
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, arrow.center());
+    } else {
+        // As the keyboard gives them: to the window, which hands them to the focused box.
+        box->setFocus();
+        QWindow *window = box->window()->windowHandle();
+        if (how == QLatin1String("F4"))
+            QTest::keyClick(window, Qt::Key_F4);
+        else
+            QTest::keyClick(window, Qt::Key_Down, Qt::AltModifier);
+    }
+    const bool opened = QTest::qWaitFor([box] { return box->view()->isVisible(); });
+    box->hidePopup();
+    return opened;
+}
+
+} // namespace
+
+void PortListTest::merged_data()
+{
+    QTest::addColumn<QList<PortList::FoundPort>>("foundPorts");
+    QTest::addColumn<QList<PortList::Entry>>("entries");
+
+    QTest::newRow("nothing found") << QList<PortList::FoundPort>() << defaultEntries();
+
+    QTest::newRow("found after the eight, in the order found")
+            << QList<PortList::FoundPort>{found(QStringLiteral("/dev/ttyUSB1"), QStringLiteral("FT232R")),
+                                          found(QStringLiteral("/dev/ttyACM0")), found(QStringLiteral("/dev/ttyS0"))}
+            << defaultEntries()
+                    + QList<PortList::Entry>{{QStringLiteral("/dev/ttyUSB1"), QStringLiteral("FT232R")},
+                                             {QStringLiteral("/dev/ttyACM0"), QString()},
+                                             {QStringLiteral("/dev/ttyS0"), QString()}};
+
+    // On Windows the eight may be real: each keeps its place and tells what it is.
+    QList<PortList::Entry> realCom3 = defaultEntries();
+    realCom3[2].toolTip = QStringLiteral("USB Serial Port");
+    QTest::newRow("a found port that is one of the eight")
+            << QList<PortList::FoundPort>{found(QStringLiteral("COM12")),
+                                          found(QStringLiteral("COM3"), QStringLiteral("USB Serial Port"))}
+            << realCom3 + QList<PortList::Entry>{{QStringLiteral("COM12"), QString()}};
+
+    QList<PortList::FoundPort> allEight;
+    for (const QString &name : PortList::defaultNames())
+        allEight.append(found(name));
+    QTest::newRow("all eight found") << allEight << defaultEntries();
+
+    QTest::newRow("a name found twice is offered once")
+            << QList<PortList::FoundPort>{found(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("first")),
+                                          found(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("second"))}
+            << defaultEntries() + QList<PortList::Entry>{{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("first")}};
+}
+
+void PortListTest::merged()
+{
+    QFETCH(QList<PortList::FoundPort>, foundPorts);
+    QFETCH(QList<PortList::Entry>, entries);
+
+    QCOMPARE(PortList::merged(foundPorts), entries);
+}
+
+void PortListTest::toolTip_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("manufacturer");
+    QTest::addColumn<QString>("serialNumber");
+    QTest::addColumn<QString>("stableLink");
+    QTest::addColumn<QString>("toolTip");
+
+    QTest::newRow("all known") << "FT232R USB UART"
+                               << "FTDI"
+                               << "A50285BI"
+                               << "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"
+                               << "FT232R USB UART\nManufacturer: FTDI\nSerial number: A50285BI\n"
+                                  "Stable name: /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    QTest::newRow("no serial number, no link")
+            << "USB Serial"
+            << "QinHeng Electronics" << QString() << QString() << "USB Serial\nManufacturer: QinHeng Electronics";
+    QTest::newRow("only a link") << QString() << QString() << QString() << "/dev/serial/by-id/usb-x"
+                                 << "Stable name: /dev/serial/by-id/usb-x";
+    QTest::newRow("a built-in port says nothing") << QString() << QString() << QString() << QString() << QString();
+}
+
+void PortListTest::toolTip()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, manufacturer);
+    QFETCH(QString, serialNumber);
+    QFETCH(QString, stableLink);
+    QFETCH(QString, toolTip);
+
+    PortList::FoundPort port = found(QStringLiteral("/dev/ttyUSB0"), description);
+    port.manufacturer = manufacturer;
+    port.serialNumber = serialNumber;
+    port.stableLink = stableLink;
+    QCOMPARE(PortList::toolTip(port), toolTip);
+}
+
+void PortListTest::linksByDevice()
+{
+    // Laid out as udev lays out /dev: relative links in a directory two levels down.
+    QTemporaryDir dev;
+    QVERIFY(dev.isValid());
+    QDir root(dev.path());
+    QVERIFY(root.mkpath(QStringLiteral("serial/by-id")));
+    for (const char *device : {"ttyUSB0", "ttyACM0"}) {
+        QFile file(root.filePath(QLatin1String(device)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString byId = root.filePath(QStringLiteral("serial/by-id"));
+    QVERIFY(QFile::link(QStringLiteral("../../ttyUSB0"), byId + QStringLiteral("/usb-FTDI_A50285BI-if00-port0")));
+    QVERIFY(QFile::link(QStringLiteral("../../ttyACM0"), byId + QStringLiteral("/usb-Kantronics_KPC3-if00")));
+    QVERIFY(QFile::link(QStringLiteral("../../ttyACM0"), byId + QStringLiteral("/usb-Kantronics_KPC3-if01")));
+    QVERIFY(QFile::link(QStringLiteral("../../ttyUSB9"), byId + QStringLiteral("/usb-gone")));
+
+    const QHash<QString, QString> links = PortList::linksByDevice(byId);
+
+    const QString canonicalRoot = QDir(root.canonicalPath()).path();
+    QCOMPARE(links.size(), 2);
+    QCOMPARE(links.value(canonicalRoot + QStringLiteral("/ttyUSB0")),
+             byId + QStringLiteral("/usb-FTDI_A50285BI-if00-port0"));
+    QCOMPARE(links.value(canonicalRoot + QStringLiteral("/ttyACM0")),
+             byId + QStringLiteral("/usb-Kantronics_KPC3-if00"));
+    QVERIFY(PortList::linksByDevice(root.filePath(QStringLiteral("no-such-dir"))).isEmpty());
+}
+
+void PortListTest::windowLists_data()
+{
+    QTest::addColumn<bool>("foundPart");
+
+    QTest::newRow("the eight names first") << false;
+    QTest::newRow("the machine's ports after them") << true;
+}
+
+void PortListTest::windowLists()
+{
+    QFETCH(bool, foundPart);
+
+    TesterWindow window;
+    const QStringList names = namesOf(window.portBox);
+    const QStringList eight = PortList::defaultNames();
+    if (!foundPart) {
+        QCOMPARE(names.mid(0, eight.size()), eight);
+        QCOMPARE(window.portBox->currentIndex(), 0);
+        QCOMPARE(window.portBox->currentText(), QStringLiteral("COM1"));
+        return;
+    }
+
+    const QStringList machine = machinePorts();
+    if (machine.isEmpty())
+        QSKIP("This machine has no serial port");
+    QStringList expected;
+    for (const QString &name : machine) {
+        if (!eight.contains(name) && !expected.contains(name))
+            expected.append(name);
+    }
+    QCOMPARE(names.mid(eight.size()), expected);
+    // Each says what it is, as far as it says anything of itself.
+    const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
+    for (int i = 0; i < infos.size(); ++i) {
+        const QString tip
+                = window.portBox->itemData(window.portBox->findText(machine.at(i)), Qt::ToolTipRole).toString();
+        for (const QString &known : {infos.at(i).description(), infos.at(i).manufacturer(), infos.at(i).serialNumber()})
+            QVERIFY2(tip.contains(known), qPrintable(machine.at(i) + QStringLiteral(": ") + tip));
+    }
+}
+
+void PortListTest::returnAddsNothing()
+{
+    TesterWindow window;
+    const QList<PortList::Entry> before = entriesOf(window.portBox);
+    window.portBox->setFocus();
+    window.portBox->lineEdit()->clear();
+    QTest::keyClicks(window.portBox, QStringLiteral("/dev/pelkor-typed"));
+    QTest::keyClick(window.portBox, Qt::Key_Return);
+
+    QCOMPARE(window.portBox->currentText(), QStringLiteral("/dev/pelkor-typed"));
+    QCOMPARE(entriesOf(window.portBox), before);
+    QVERIFY(window.isShownClosed());
+}
+
+void PortListTest::openingTheListReadsItAgain_data()
+{
+    QTest::addColumn<QString>("how");
+
+    QTest::newRow("mouse on the arrow") << QStringLiteral("mouse");
+    QTest::newRow("F4") << QStringLiteral("F4");
+    QTest::newRow("Alt+Down") << QStringLiteral("Alt+Down");
+}
+
+void PortListTest::openingTheListReadsItAgain()
+{
+    QFETCH(QString, how);
+
+    TesterWindow window;
+    const QList<PortList::Entry> asRead = entriesOf(window.portBox);
+    // As the list was before a device went away, and, where the machine has one, before a
+    // device came.
+    window.portBox->addItem(QStringLiteral("/dev/pelkor-unplugged"), QStringLiteral("pulled out since"));
+    if (window.portBox->count() > PortList::defaultNames().size() + 1)
+        window.portBox->removeItem(window.portBox->count() - 2);
+
+    QVERIFY(openListAsUser(window.portBox, how));
+
+    QCOMPARE(entriesOf(window.portBox), asRead);
+    QCOMPARE(window.portBox->currentText(), QStringLiteral("COM1"));
+}
+
+void PortListTest::refreshKeepsTextAndPort_data()
+{
+    QTest::addColumn<int>("staleRow"); // where an entry for a device since gone is put; -1: at the end
+    QTest::addColumn<QString>("picked"); // the entry the user picked; empty: the gone device's
+    QTest::addColumn<bool>("typed"); // then typed a device's name over it and opened it
+    QTest::addColumn<QString>("currentAfter"); // empty: no entry
+
+    QTest::newRow("typed over the first name") << -1 << QStringLiteral("COM1") << true << QStringLiteral("COM1");
+    QTest::newRow("typed over a name below one that goes")
+            << 0 << QStringLiteral("COM2") << true << QStringLiteral("COM2");
+    QTest::newRow("typed over the name that goes") << -1 << QString() << true << QString();
+    QTest::newRow("picked the name that goes") << -1 << QString() << false << QString();
+}
+
+void PortListTest::refreshKeepsTextAndPort()
+{
+    QFETCH(int, staleRow);
+    QFETCH(QString, picked);
+    QFETCH(bool, typed);
+    QFETCH(QString, currentAfter);
+
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    TesterWindow window;
+    QComboBox *box = window.portBox;
+    const QStringList asRead = namesOf(box);
+    const QString stale = QStringLiteral("/dev/pelkor-unplugged");
+    box->insertItem(staleRow < 0 ? box->count() : staleRow, stale);
+    box->setCurrentIndex(box->findText(picked.isEmpty() ? stale : picked));
+    if (typed) {
+        window.open(device.devicePath());
+        QVERIFY(window.isShownOpen());
+    }
+    const QString text = box->currentText();
+    box->lineEdit()->setCursorPosition(2);
+    QSignalSpy edits(box, &QComboBox::editTextChanged);
+
+    QVERIFY(openListAsUser(box, QStringLiteral("F4")));
+
+    QCOMPARE(namesOf(box), asRead);
+    QCOMPARE(box->currentText(), text);
+    QCOMPARE(box->lineEdit()->cursorPosition(), 2);
+    QCOMPARE(edits.count(), 0);
+    QCOMPARE(box->currentIndex(), currentAfter.isEmpty() ? -1 : box->findText(currentAfter));
+    if (typed) {
+        QVERIFY(window.isShownOpen());
+        QCOMPARE(device.openCount(), 1);
+        window.transmit(QStringLiteral("Q0QQ"));
+        QCOMPARE(device.receive(34).size(), 34);
+    }
+}
+
+QTEST_MAIN(PortListTest)
+#include "tst_portlist.moc"
