@@ -115,7 +115,9 @@ Dialog::~Dialog()
     delete m_form;
     // The form is gone: nothing the port reports while it drains may reach the widgets.
     m_port->disconnect(this);
-    closePort();
+    // No event loop will run for a close under way: what is still queued goes out here.
+    delete m_drain;
+    closePortNow();
     delete m_port;
 }
 
@@ -124,6 +126,12 @@ bool Dialog::eventFilter(QObject *watched, QEvent *event)
     if (opensList(*event) && watched == m_form->portBox)
         refreshPortList();
     return QDialog::eventFilter(watched, event);
+}
+
+void Dialog::done(int r)
+{
+    closePort();
+    QDialog::done(r);
 }
 
 void Dialog::onPortNameChanged(const QString &name)
@@ -135,6 +143,9 @@ void Dialog::onPortNameChanged(const QString &name)
 
 void Dialog::onBaudRateChanged(int idx)
 {
+    // Frames still going out keep the rate they were queued for; the rate applies when the port is closed.
+    if (m_drain)
+        return;
     m_port->setBaudRate(m_form->baudRateBox->itemData(idx, Qt::UserRole).toInt());
 }
 
@@ -156,11 +167,13 @@ void Dialog::onOpenButtonClicked()
 void Dialog::onCloseButtonClicked()
 {
     closePort();
-    showPortState(false);
 }
 
 void Dialog::onSendButtonClicked()
 {
+    // A closing port takes nothing more, as a closed one.
+    if (m_drain)
+        return;
     for (const char byte : Kiss::testFrame(m_form->Callsign->text()))
         m_port->putChar(byte);
 }
@@ -221,10 +234,36 @@ QString Dialog::vanishedReason() const
 
 void Dialog::closePort()
 {
+    if (m_drain)
+        return;
+    if (m_port->isOpen() && hasQueuedOutput(*m_port)) {
+        // The watch goes on: a device that vanishes meanwhile still ends the close.
+        m_drain = new OutputDrain(*m_port, this);
+        connect(m_drain, &OutputDrain::portClosed, this, &Dialog::onPortClosed);
+        showClosing();
+        return;
+    }
+    // At most the transmitter's own few bytes are left, which the driver waits for with a limit.
+    closePortNow();
+    showPortState(false);
+}
+
+void Dialog::closePortNow()
+{
     if (m_port->isOpen())
         drainOutput(*m_port);
     m_deviceWatch->stop();
     m_port->close();
+}
+
+void Dialog::onPortClosed()
+{
+    m_deviceWatch->stop();
+    m_drain->deleteLater();
+    m_drain = nullptr;
+    // A rate chosen while the frames went out.
+    onBaudRateChanged(m_form->baudRateBox->currentIndex());
+    showPortState(false);
 }
 
 QString Dialog::portErrorReason() const
@@ -237,6 +276,12 @@ void Dialog::showPortState(bool open)
 {
     m_form->CloseButton->setEnabled(open);
     m_form->OpenButton->setEnabled(!open);
+}
+
+void Dialog::showClosing()
+{
+    m_form->CloseButton->setEnabled(false);
+    m_form->OpenButton->setEnabled(false);
 }
 
 void Dialog::refreshPortList()

@@ -8,6 +8,7 @@
 
 class DeviceWatch;
 class DialogForm;
+class OutputDrain;
 class QTimer;
 
 class Dialog : public QDialog
@@ -17,6 +18,9 @@ class Dialog : public QDialog
 public:
     explicit Dialog(QWidget *parent = nullptr);
     ~Dialog() override;
+
+    // Closing the window closes the port; frames still queued go out after the window has gone.
+    void done(int r) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -35,9 +39,12 @@ private:
     void onDeviceVanished();
     void closeBrokenPort(const QString &reason);
     void closePort();
+    void closePortNow();
+    void onPortClosed();
     QString portErrorReason() const;
     QString vanishedReason() const;
     void showPortState(bool open);
+    void showClosing();
     void refreshPortList();
     QString openFailureHelp() const;
     void warn(const QString &text, const QString &reason, const QString &help = QString());
@@ -47,6 +54,8 @@ private:
     QSerialPort *m_port = nullptr;
     DeviceWatch *m_deviceWatch = nullptr;
     ReceiveBuffer m_received;
+    // While the port closes, sending what was queued before.
+    OutputDrain *m_drain = nullptr;
 };
 
 #endif // DIALOG_H

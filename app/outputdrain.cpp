@@ -1,42 +1,67 @@
 #include "outputdrain.h"
 
-#include <QDeadlineTimer>
+#include <QEventLoopLocker>
 #include <QSerialPort>
 #include <QThread>
 
 #if defined(Q_OS_UNIX)
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
 #endif
 
 namespace {
 
+#if defined(Q_OS_UNIX)
 // Bytes the operating system holds for the device but has not sent yet.
+int queuedInDevice(int handle)
+{
+    int queued = 0;
+    return ::ioctl(handle, TIOCOUTQ, &queued) == 0 ? queued : 0;
+}
+
+// Waits until the driver has sent what it holds, then for the transmitter's own few bytes,
+// which the driver waits for with a limit.
+void drainDevice(int handle, const QDeadlineTimer &deadline, const std::atomic_bool &abandoned)
+{
+    while (queuedInDevice(handle) > 0) {
+        if (deadline.hasExpired() || abandoned)
+            return;
+        QThread::msleep(5);
+    }
+    ::tcdrain(handle);
+}
+#endif
+
 qint64 queuedInDevice(QSerialPort &port)
 {
 #if defined(Q_OS_UNIX)
-    int queued = 0;
-    if (::ioctl(port.handle(), TIOCOUTQ, &queued) == 0)
-        return queued;
+    return queuedInDevice(port.handle());
 #else
     Q_UNUSED(port);
-#endif
     return 0;
+#endif
 }
 
-// Time for the line to carry the bytes (ten bits each at 8N1), with room to spare.
-int sendingTimeMs(qint64 bytes, qint32 baudRate)
+// Time for the line to carry what is queued (ten bits a byte at 8N1), with room to spare.
+QDeadlineTimer drainDeadline(QSerialPort &port)
 {
-    constexpr int SpareMs = 1000;
-    return int(bytes * 10 * 1000 / qMax(baudRate, 1)) * 2 + SpareMs;
+    constexpr qint64 SpareMs = 1000;
+    const qint64 bytes = port.bytesToWrite() + queuedInDevice(port);
+    return QDeadlineTimer(bytes * 10 * 1000 / qMax(port.baudRate(), 1) * 2 + SpareMs);
 }
 
 } // namespace
 
+bool hasQueuedOutput(QSerialPort &port)
+{
+    return port.bytesToWrite() > 0 || queuedInDevice(port) > 0;
+}
+
 void drainOutput(QSerialPort &port)
 {
-    const qint64 pending = port.bytesToWrite() + queuedInDevice(port);
-    const QDeadlineTimer deadline(sendingTimeMs(pending, port.baudRate()));
+    const QDeadlineTimer deadline = drainDeadline(port);
 
     while (port.isOpen() && port.bytesToWrite() > 0) {
         if (deadline.hasExpired() || !port.waitForBytesWritten(int(deadline.remainingTime())))
@@ -46,12 +71,74 @@ void drainOutput(QSerialPort &port)
         return;
 
 #if defined(Q_OS_UNIX)
-    while (queuedInDevice(port) > 0) {
-        if (deadline.hasExpired())
-            return;
-        QThread::msleep(5);
-    }
-    // Only the transmitter's own few bytes are left, which the driver waits for with a limit.
-    ::tcdrain(port.handle());
+    const std::atomic_bool carryOn{false};
+    drainDevice(port.handle(), deadline, carryOn);
 #endif
+}
+
+OutputDrain::OutputDrain(QSerialPort &port, QObject *parent)
+    : QObject(parent)
+    , m_port(port)
+    , m_deadline(drainDeadline(port))
+    , m_keepRunning(std::make_unique<QEventLoopLocker>())
+{
+    // The port writes out its own buffer as the event loop runs.
+    connect(&m_port, &QIODevice::bytesWritten, this, &OutputDrain::onBytesWritten);
+    connect(&m_port, &QIODevice::aboutToClose, this, [this] {
+        stop();
+        emit portClosed();
+    });
+    m_deadlineTimer.setSingleShot(true);
+    connect(&m_deadlineTimer, &QTimer::timeout, this, &OutputDrain::closePort);
+    m_deadlineTimer.start(int(m_deadline.remainingTime()));
+    onBytesWritten();
+}
+
+OutputDrain::~OutputDrain()
+{
+    m_abandoned = true;
+    if (m_deviceDrain) {
+        m_deviceDrain->wait();
+        delete m_deviceDrain;
+    }
+}
+
+void OutputDrain::onBytesWritten()
+{
+    if (m_port.bytesToWrite() > 0 || m_deviceDrain)
+        return;
+#if defined(Q_OS_UNIX)
+    // Its own handle: should the port be closed meanwhile, the number could name another file.
+    const int handle = ::fcntl(m_port.handle(), F_DUPFD_CLOEXEC, 0);
+    if (handle < 0) {
+        closePort();
+        return;
+    }
+    m_deviceDrain = QThread::create([handle, deadline = m_deadline, abandoned = &m_abandoned] {
+        drainDevice(handle, deadline, *abandoned);
+        ::close(handle);
+    });
+    connect(m_deviceDrain, &QThread::finished, this, &OutputDrain::closePort);
+    m_deviceDrain->start();
+#else
+    closePort();
+#endif
+}
+
+void OutputDrain::closePort()
+{
+    // A call queued before the drain stopped.
+    if (!m_keepRunning)
+        return;
+    stop();
+    m_port.close();
+    emit portClosed();
+}
+
+void OutputDrain::stop()
+{
+    m_abandoned = true;
+    m_deadlineTimer.stop();
+    m_port.disconnect(this);
+    m_keepRunning.reset();
 }

@@ -1,10 +1,51 @@
 #ifndef OUTPUTDRAIN_H
 #define OUTPUTDRAIN_H
 
+#include <QDeadlineTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+class QEventLoopLocker;
 class QSerialPort;
+class QThread;
+
+// Whether bytes written to the port are still on their way: in the port's buffer or in the driver's.
+bool hasQueuedOutput(QSerialPort &port);
 
 // Writes out everything queued on an open port and waits, for a bounded time,
 // until the device has sent it at the port's rate.
 void drainOutput(QSerialPort &port);
+
+// The same without blocking, then the port is closed: the event loop runs meanwhile, and the
+// application does not quit on its own until the port is closed, even when its last window has.
+class OutputDrain : public QObject
+{
+    Q_OBJECT
+
+public:
+    // On an open port.
+    explicit OutputDrain(QSerialPort &port, QObject *parent = nullptr);
+    ~OutputDrain() override;
+
+signals:
+    // Once, when the port is closed: by the drain, or by anyone else meanwhile.
+    void portClosed();
+
+private:
+    void onBytesWritten();
+    void closePort();
+    void stop();
+
+    QSerialPort &m_port;
+    const QDeadlineTimer m_deadline;
+    QTimer m_deadlineTimer;
+    std::unique_ptr<QEventLoopLocker> m_keepRunning;
+    // Waits on its own copy of the handle for the driver to send what it holds.
+    QThread *m_deviceDrain = nullptr;
+    std::atomic_bool m_abandoned{false};
+};
 
 #endif // OUTPUTDRAIN_H

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <limits>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -45,15 +46,31 @@ bool PseudoTerminal::send(const QByteArray &bytes)
 
 QByteArray PseudoTerminal::receive(qsizetype count, int timeoutMs)
 {
+    return readMaster(m_master, count, QDeadlineTimer(timeoutMs), true);
+}
+
+std::future<QByteArray> PseudoTerminal::receiveLater(int delayMs, qsizetype count, int timeoutMs,
+                                                     std::atomic_bool *started)
+{
+    return std::async(std::launch::async, [master = m_master, delayMs, count, timeoutMs, started] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        if (started)
+            *started = true;
+        return readMaster(master, count, QDeadlineTimer(timeoutMs), false);
+    });
+}
+
+QByteArray PseudoTerminal::readMaster(int master, qsizetype count, const QDeadlineTimer &deadline, bool runEvents)
+{
     QByteArray bytes;
-    const QDeadlineTimer deadline(timeoutMs);
     while (bytes.size() < count && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        pollfd readable = {m_master, POLLIN, 0};
+        if (runEvents)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        pollfd readable = {master, POLLIN, 0};
         if (::poll(&readable, 1, 10) <= 0 || !(readable.revents & POLLIN))
             continue;
         char chunk[512];
-        const ssize_t got = ::read(m_master, chunk, sizeof chunk);
+        const ssize_t got = ::read(master, chunk, sizeof chunk);
         if (got > 0)
             bytes.append(chunk, int(got));
     }

@@ -4,7 +4,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+#include <future>
+
 #include <termios.h>
+
+class QDeadlineTimer;
 
 // A real pseudo-terminal standing in for the serial device: the tester opens its slave
 // side by path, the test holds the master side as the TNC would.
@@ -30,6 +35,10 @@ public:
     QByteArray receive(qsizetype count, int timeoutMs = 5000);
     // Everything the tester writes within the given time.
     QByteArray receiveFor(int ms);
+    // As receive(), on a thread of its own that starts reading only after delayMs, as a device
+    // that takes nothing for a while; started tells when it has begun.
+    std::future<QByteArray> receiveLater(int delayMs, qsizetype count, int timeoutMs,
+                                         std::atomic_bool *started = nullptr);
 
     // As if the device went away under the tester.
     void closeMaster();
@@ -38,6 +47,8 @@ public:
     int openCount() const;
 
 private:
+    static QByteArray readMaster(int master, qsizetype count, const QDeadlineTimer &deadline, bool runEvents);
+
     int m_master = -1;
     QString m_devicePath;
 };

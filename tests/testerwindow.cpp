@@ -36,6 +36,11 @@ bool TesterWindow::isShownClosed() const
     return openButton->isEnabled() && !closeButton->isEnabled();
 }
 
+bool TesterWindow::isShownClosing() const
+{
+    return !openButton->isEnabled() && !closeButton->isEnabled();
+}
+
 void TesterWindow::open(const QString &portName)
 {
     portBox->setEditText(portName);

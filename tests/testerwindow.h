@@ -26,6 +26,8 @@ public:
 
     bool isShownOpen() const;
     bool isShownClosed() const;
+    // Neither button, while queued frames still go out.
+    bool isShownClosing() const;
 
     // Types a port name and presses "Open Port".
     void open(const QString &portName);

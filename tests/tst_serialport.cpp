@@ -1,11 +1,14 @@
+#include "framebytes.h"
 #include "openfailure.h"
 #include "pseudoterminal.h"
 #include "testerwindow.h"
 
+#include <QElapsedTimer>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <ctime>
 #include <memory>
@@ -28,6 +31,8 @@ private slots:
     void vanishedDeviceIsClosedOnce();
     void pendingOutputIsWrittenBeforeClosing_data();
     void pendingOutputIsWrittenBeforeClosing();
+    void closingKeepsTheWindowResponsive();
+    void closingPortTakesNothing();
     void staleInputIsNotReported();
 };
 
@@ -46,6 +51,25 @@ speed_t speedFor(int rate)
         return B19200;
     }
     return B0;
+}
+
+constexpr qsizetype FrameSize = 34;
+// More than a pseudo-terminal holds: the rest stays queued in the tester.
+constexpr int QueuedFrames = 700;
+
+// Presses "Transmit KISS Frame" count times in one turn of the event loop.
+void queueFrames(TesterWindow &window, int count)
+{
+    window.callsign->setText(QStringLiteral("Q0QQ"));
+    for (int i = 0; i < count; ++i)
+        window.sendButton->click();
+}
+
+QString shownState(const TesterWindow &window)
+{
+    if (window.isShownClosing())
+        return QStringLiteral("closing");
+    return window.isShownClosed() ? QStringLiteral("closed") : QStringLiteral("open");
 }
 
 double processCpuSeconds()
@@ -299,10 +323,97 @@ void SerialPortTest::pendingOutputIsWrittenBeforeClosing()
     else
         window.reset();
 
-    QCOMPARE(device.openCount(), 0);
     if (window)
-        QVERIFY(window->isShownClosed());
+        QTRY_VERIFY(window->isShownClosed());
+    QCOMPARE(device.openCount(), 0);
     QCOMPARE(device.receiveFor(1000).size(), 68);
+}
+
+// A device that takes nothing for 3 s after "Close Port": the window answers all along, shows
+// that the port is closing, and every queued frame arrives whole before the port closes.
+void SerialPortTest::closingKeepsTheWindowResponsive()
+{
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    TesterWindow window;
+    window.open(device.devicePath());
+    QVERIFY(window.isShownOpen());
+    queueFrames(window, QueuedFrames);
+
+    // How long the event loop kept a 10 ms timer waiting at most, and the states it saw.
+    QElapsedTimer sinceTick;
+    qint64 longestGapMs = 0;
+    QStringList states;
+    std::atomic_bool deviceReads{false};
+    bool closedBeforeDeviceRead = false;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGapMs = qMax(longestGapMs, sinceTick.restart());
+        const QString state = shownState(window);
+        if (states.isEmpty() || states.constLast() != state)
+            states.append(state);
+        if (state == QLatin1String("closed") && !deviceReads)
+            closedBeforeDeviceRead = true;
+    });
+
+    std::future<QByteArray> received = device.receiveLater(3000, QueuedFrames * FrameSize, 60000, &deviceReads);
+    QTest::mouseClick(window.closeButton, Qt::LeftButton);
+    QCOMPARE(shownState(window), QStringLiteral("closing"));
+    sinceTick.start();
+    ticker.start();
+    QTRY_VERIFY_WITH_TIMEOUT(window.isShownClosed(), 60000);
+    ticker.stop();
+
+    QCOMPARE(states, QStringList({QStringLiteral("closing"), QStringLiteral("closed")}));
+    QVERIFY(!closedBeforeDeviceRead);
+    QVERIFY2(longestGapMs < 1000, qPrintable(QStringLiteral("the window was held up for %1 ms").arg(longestGapMs)));
+    QCOMPARE(device.openCount(), 0);
+    const QByteArray bytes = received.get();
+    QCOMPARE(bytes.size(), QueuedFrames * FrameSize);
+    QVERIFY(bytes == kissFrameFrom("a260a2a24040").repeated(QueuedFrames));
+}
+
+// While queued frames go out, nothing the user does reaches the port: no frame, no rate, no
+// other name; the rate and the name chosen meanwhile are used at the next open.
+void SerialPortTest::closingPortTakesNothing()
+{
+    PseudoTerminal device;
+    PseudoTerminal next;
+    QVERIFY(device.isValid() && next.isValid());
+    TesterWindow window;
+    window.open(device.devicePath());
+    queueFrames(window, QueuedFrames);
+    QTest::mouseClick(window.closeButton, Qt::LeftButton);
+    QVERIFY(window.isShownClosing());
+
+    window.transmit(QStringLiteral("N0CALL"));
+    window.baudRateBox->setCurrentIndex(3);
+    window.portBox->setEditText(next.devicePath());
+    QTest::mouseClick(window.openButton, Qt::LeftButton);
+    QTest::mouseClick(window.closeButton, Qt::LeftButton);
+    window.transmit(QStringLiteral("N0CALL"));
+    QTest::qWait(200);
+
+    QVERIFY(window.isShownClosing());
+    const termios line = device.settings();
+    QCOMPARE(::cfgetospeed(&line), speed_t(B1200));
+    QCOMPARE(device.openCount(), 1);
+    QCOMPARE(next.openCount(), 0);
+
+    const QByteArray bytes = device.receive(QueuedFrames * FrameSize, 30000);
+    QTRY_VERIFY(window.isShownClosed());
+    QCOMPARE(device.openCount(), 0);
+    QVERIFY(bytes == kissFrameFrom("a260a2a24040").repeated(QueuedFrames));
+    QCOMPARE(device.receiveFor(300), QByteArray());
+    QVERIFY(window.warnings().isEmpty());
+
+    QTest::mouseClick(window.openButton, Qt::LeftButton);
+    QVERIFY(window.isShownOpen());
+    QCOMPARE(next.openCount(), 1);
+    const termios nextLine = next.settings();
+    QCOMPARE(::cfgetospeed(&nextLine), speed_t(B19200));
+    QCOMPARE(next.receiveFor(300), QByteArray());
 }
 
 void SerialPortTest::staleInputIsNotReported()
