@@ -1,3 +1,4 @@
+#include "framebytes.h"
 #include "pseudoterminal.h"
 #include "testerwindow.h"
 
@@ -20,6 +21,8 @@ private slots:
     void programEnds();
     void eventLoopEnds_data();
     void eventLoopEnds();
+    void queuedFramesOutliveTheWindow_data();
+    void queuedFramesOutliveTheWindow();
     void returnKeepsTheWindow_data();
     void returnKeepsTheWindow();
 };
@@ -51,6 +54,23 @@ bool runXdotool(const QStringList &arguments, QString *output = nullptr)
 // What a window manager does when the user closes a window; an empty string once sent.
 QString askToClose(unsigned long window);
 #endif
+
+// Closes the window as the user would: "quit" clicks Quit, "escape" presses Escape in the widget
+// named where, "close" is the window system's close request.
+void closeWindow(Dialog &dialog, const QString &how, const QString &where)
+{
+    if (how == QLatin1String("quit")) {
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("QuitButton")), Qt::LeftButton);
+    } else if (how == QLatin1String("escape")) {
+        QWidget *widget = dialog.findChild<QWidget *>(where);
+        widget->setFocus();
+        QTest::keyClick(widget, Qt::Key_Escape);
+    } else {
+        // As the window system hands over a close request: to the window, not the widget.
+        QCloseEvent close;
+        QCoreApplication::sendEvent(dialog.windowHandle(), &close);
+    }
+}
 
 } // namespace
 
@@ -163,19 +183,7 @@ void ExitTest::eventLoopEnds()
         QSignalSpy accepted(&window.dialog, &QDialog::accepted);
 
         QObject context;
-        QTimer::singleShot(0, &context, [&] {
-            if (how == QLatin1String("quit")) {
-                QTest::mouseClick(window.dialog.findChild<QPushButton *>(QStringLiteral("QuitButton")), Qt::LeftButton);
-            } else if (how == QLatin1String("escape")) {
-                QWidget *widget = window.dialog.findChild<QWidget *>(where);
-                widget->setFocus();
-                QTest::keyClick(widget, Qt::Key_Escape);
-            } else {
-                // As the window system hands over a close request: to the window, not the widget.
-                QCloseEvent close;
-                QCoreApplication::sendEvent(window.dialog.windowHandle(), &close);
-            }
-        });
+        QTimer::singleShot(0, &context, [&] { closeWindow(window.dialog, how, where); });
         QTimer::singleShot(EndMs, &context, [] { QCoreApplication::exit(99); });
 
         QCOMPARE(QCoreApplication::exec(), 0);
@@ -186,6 +194,53 @@ void ExitTest::eventLoopEnds()
     }
     // What main() does next: the window goes, and with it the port.
     QCOMPARE(device.openCount(), 0);
+}
+
+void ExitTest::queuedFramesOutliveTheWindow_data()
+{
+    QTest::addColumn<QString>("how");
+
+    QTest::newRow("Quit clicked") << QStringLiteral("quit");
+    QTest::newRow("Escape pressed") << QStringLiteral("escape");
+    QTest::newRow("window closed") << QStringLiteral("close");
+}
+
+// More frames queued than the device takes before it starts reading, 2 s after the window
+// closes: the window goes at once, and the event loop goes on until they are out and the port is
+// closed.
+void ExitTest::queuedFramesOutliveTheWindow()
+{
+    QFETCH(QString, how);
+
+    constexpr int Frames = 700;
+    const QByteArray frame = kissFrameFrom("a260a2a24040");
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    TesterWindow window;
+    window.open(device.devicePath());
+    QVERIFY(window.isShownOpen());
+    window.callsign->setText(QStringLiteral("Q0QQ"));
+    for (int i = 0; i < Frames; ++i)
+        window.sendButton->click();
+
+    std::atomic_bool deviceReads{false};
+    std::future<QByteArray> received = device.receiveLater(2000, Frames * frame.size(), 60000, &deviceReads);
+    bool goneWhileQueued = false;
+    QObject context;
+    QTimer::singleShot(0, &context, [&] { closeWindow(window.dialog, how, QStringLiteral("Callsign")); });
+    QTimer::singleShot(500, &context, [&] {
+        goneWhileQueued = !window.dialog.isVisible() && device.openCount() == 1 && !deviceReads;
+    });
+    QTimer::singleShot(60000, &context, [] { QCoreApplication::exit(99); });
+
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(goneWhileQueued);
+    QVERIFY(deviceReads);
+    // Closed by the loop, not left to the window's destructor.
+    QCOMPARE(device.openCount(), 0);
+    const QByteArray bytes = received.get();
+    QCOMPARE(bytes.size(), Frames * frame.size());
+    QVERIFY(bytes == frame.repeated(Frames));
 }
 
 void ExitTest::returnKeepsTheWindow_data()
