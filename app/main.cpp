@@ -1,4 +1,5 @@
 #include "dialog.h"
+#include "terminationsignals.h"
 
 #include <QApplication>
 
@@ -6,6 +7,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral(PELKOR_APP_ID));
+    endOnTerminationSignals();
     Dialog dialog;
     dialog.show();
     return app.exec();

@@ -2,6 +2,8 @@
 #include "pseudoterminal.h"
 #include "testerwindow.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScopeGuard>
@@ -11,7 +13,15 @@
 #include <QTimer>
 #include <QWindow>
 
-// How the program ends: "Quit", Escape and closing the window each end it with exit code 0.
+#include <csignal>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char **environ;
+
+// How the program ends: "Quit", Escape and closing the window each end it with exit code 0; an
+// interrupt, a termination request or a hang-up ends it the same way, then by that signal.
 class ExitTest : public QObject
 {
     Q_OBJECT
@@ -23,6 +33,8 @@ private slots:
     void eventLoopEnds();
     void queuedFramesOutliveTheWindow_data();
     void queuedFramesOutliveTheWindow();
+    void signalEndsLikeQuit_data();
+    void signalEndsLikeQuit();
     void returnKeepsTheWindow_data();
     void returnKeepsTheWindow();
 };
@@ -48,6 +60,83 @@ bool runXdotool(const QStringList &arguments, QString *output = nullptr)
     if (output)
         *output = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// The program's one window; this process shows windows of the same title too.
+QString findTesterWindow(qint64 pid)
+{
+    QString found;
+    if (!runXdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+                     QStringLiteral("^Pelkor Tester$")},
+                    &found))
+        return QString();
+    const QStringList windows = found.split(QLatin1Char('\n'));
+    return windows.size() == 1 ? windows.constFirst().trimmed() : QString();
+}
+
+// Moves the real pointer onto a point of the window, then runs what follows there.
+bool pointAt(const QString &window, QPoint point, const QStringList &then)
+{
+    return runXdotool(QStringList{QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+                                  window, QString::number(point.x()), QString::number(point.y())}
+                      + then);
+}
+
+// The program started as from a terminal: these signals have their default action.
+pid_t startTester()
+{
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signalSet;
+    sigemptyset(&signalSet);
+    posix_spawnattr_setsigmask(&attributes, &signalSet);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&signalSet, number);
+    posix_spawnattr_setsigdefault(&attributes, &signalSet);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    QByteArray path(PELKOR_TESTER);
+    char *arguments[] = {path.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, path.constData(), nullptr, &attributes, arguments, environ) != 0)
+        pid = -1;
+    posix_spawnattr_destroy(&attributes);
+    return pid;
+}
+
+// Whether the child has ended within the time, and how.
+bool waitForEnd(pid_t pid, int ms, int *status)
+{
+    const QDeadlineTimer deadline(ms);
+    while (::waitpid(pid, status, WNOHANG) == 0) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// The lock file Qt Serial Port takes for the device, wherever it keeps them; empty if there is none.
+QString lockFileOf(const QString &devicePath)
+{
+    const QString name = QStringLiteral("LCK..")
+            + devicePath.mid(int(qstrlen("/dev/"))).replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const QString &directory :
+         {QStringLiteral("/var/lock"), QStringLiteral("/run/lock"), QStringLiteral("/etc/locks"),
+          QStringLiteral("/var/spool/locks"), QStringLiteral("/var/spool/uucp"), QDir::tempPath()}) {
+        const QString path = directory + QLatin1Char('/') + name;
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return QString();
+}
+
+// The process a lock file names in its first line.
+qint64 lockOwner(const QString &lockFile)
+{
+    QFile file(lockFile);
+    return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed().toLongLong() : -1;
 }
 
 #ifdef PELKOR_HAVE_XLIB
@@ -108,16 +197,8 @@ void ExitTest::programEnds()
         }
     });
 
-    // This process shows windows of the same title too: only the child's own counts.
-    QString found;
-    QVERIFY2(runXdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                         QStringLiteral("--pid"), QString::number(tester.processId()), QStringLiteral("--name"),
-                         QStringLiteral("^Pelkor Tester$")},
-                        &found),
-             "The program's window never appeared");
-    const QStringList windows = found.split(QLatin1Char('\n'));
-    QCOMPARE(windows.size(), 1);
-    const QString window = windows.constFirst().trimmed();
+    const QString window = findTesterWindow(tester.processId());
+    QVERIFY2(!window.isEmpty(), "The program's window never appeared");
 
     // Shown and waiting: it does not end by itself.
     QTest::qWait(300);
@@ -241,6 +322,96 @@ void ExitTest::queuedFramesOutliveTheWindow()
     const QByteArray bytes = received.get();
     QCOMPARE(bytes.size(), Frames * frame.size());
     QVERIFY(bytes == frame.repeated(Frames));
+}
+
+void ExitTest::signalEndsLikeQuit_data()
+{
+    QTest::addColumn<int>("signalNumber");
+
+    QTest::newRow("SIGINT, Ctrl-C") << int(SIGINT);
+    QTest::newRow("SIGTERM, logout") << int(SIGTERM);
+    QTest::newRow("SIGHUP, terminal closed") << int(SIGHUP);
+}
+
+// The real program with its port open and more frames queued than the device holds: the signal
+// lets them all go out, the port's lock goes, and the program then ends by the signal.
+void ExitTest::signalEndsLikeQuit()
+{
+    QFETCH(int, signalNumber);
+
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("The program's window is driven through an X server");
+    if (QStandardPaths::findExecutable(xdotool).isEmpty())
+        QSKIP("xdotool is not installed");
+
+    // Where the widgets lie, from a window of the same form here, gone before the program's shows.
+    QPoint portField;
+    QPoint openButton;
+    QPoint sendButton;
+    QPoint baudRateBox;
+    {
+        TesterWindow layout;
+        const auto centreOf = [&layout](QWidget *widget) {
+            return widget->mapTo(&layout.dialog, widget->rect().center());
+        };
+        portField = centreOf(layout.portBox->lineEdit());
+        openButton = centreOf(layout.openButton);
+        sendButton = centreOf(layout.sendButton);
+        baudRateBox = centreOf(layout.baudRateBox);
+    }
+
+    constexpr int Frames = 1000;
+    const QByteArray frame = kissFrameFrom("a260a2a24040");
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+
+    const pid_t tester = startTester();
+    QVERIFY(tester > 0);
+    bool ended = false;
+    int status = 0;
+    const auto cleanUp = qScopeGuard([&] {
+        if (!ended) {
+            ::kill(tester, SIGKILL);
+            ::waitpid(tester, &status, 0);
+        }
+    });
+    const QString window = findTesterWindow(tester);
+    QVERIFY2(!window.isEmpty(), "The program's window never appeared");
+    QVERIFY(runXdotool({QStringLiteral("windowraise"), window}));
+
+    QVERIFY(pointAt(window, portField, {QStringLiteral("click"), QStringLiteral("1")}));
+    QVERIFY(runXdotool({QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("ctrl+a")}));
+    QVERIFY(runXdotool({QStringLiteral("type"), QStringLiteral("--window"), window, device.devicePath()}));
+    QVERIFY(pointAt(window, openButton, {QStringLiteral("click"), QStringLiteral("1")}));
+    // The program's own lock: one left by an earlier owner that died is taken over.
+    QString lockFile;
+    QTRY_VERIFY_WITH_TIMEOUT(lockOwner(lockFile = lockFileOf(device.devicePath())) == tester, StartMs);
+
+    QVERIFY(pointAt(window, sendButton,
+                    {QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(Frames),
+                     QStringLiteral("--delay"), QStringLiteral("1"), QStringLiteral("1")}));
+    // The wheel then picks 4800 baud: once the device has it, the program has taken every press before.
+    QVERIFY(pointAt(window, baudRateBox, {QStringLiteral("click"), QStringLiteral("5")}));
+    const auto outputSpeed = [&device] {
+        const termios line = device.settings();
+        return ::cfgetospeed(&line);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(outputSpeed() == speed_t(B4800), EndMs);
+
+    QCOMPARE(::kill(tester, signalNumber), 0);
+    // The device takes nothing yet: the program waits for it, the port still locked.
+    QTest::qWait(1000);
+    QCOMPARE(::waitpid(tester, &status, WNOHANG), 0);
+    QVERIFY(QFileInfo::exists(lockFile));
+
+    const QByteArray bytes = device.receive(Frames * frame.size(), EndMs);
+    ended = waitForEnd(tester, EndMs, &status);
+    QVERIFY(ended);
+    QCOMPARE(bytes.size(), Frames * frame.size());
+    QVERIFY(bytes == frame.repeated(Frames));
+    QVERIFY2(WIFSIGNALED(status), qPrintable(QStringLiteral("wait status %1").arg(status)));
+    QCOMPARE(WTERMSIG(status), signalNumber);
+    QVERIFY2(!QFileInfo::exists(lockFile), qPrintable(lockFile));
 }
 
 void ExitTest::returnKeepsTheWindow_data()
