@@ -6,6 +6,7 @@
 #include "openfailure.h"
 #include "outputdrain.h"
 #include "portlist.h"
+#include "portname.h"
 #include "portsettings.h"
 
 #include <QKeyEvent>
@@ -151,9 +152,15 @@ void Dialog::onBaudRateChanged(int idx)
 
 void Dialog::onOpenButtonClicked()
 {
+    // Qt would open the directory of devices itself.
+    if (m_form->portBox->currentText().isEmpty()) {
+        warn(tr("No port name was given."), QString(),
+             tr("Type the name of the port the TNC is attached to, or pick one from the list."));
+        return;
+    }
     m_port->setPortName(m_form->portBox->currentText());
     if (!m_port->open(QIODevice::ReadWrite)) {
-        warn(tr("Could not open the port %1.").arg(m_form->portBox->currentText()), portErrorReason(),
+        warn(tr("Could not open the port %1.").arg(shownPortName(m_form->portBox->currentText())), portErrorReason(),
              openFailureHelp());
         return;
     }
@@ -224,7 +231,7 @@ void Dialog::closeBrokenPort(const QString &reason)
     m_port->close();
     showPortState(false);
     // Any change of the name closes the port, so the box still names the open device.
-    warn(tr("The port %1 stopped working and was closed.").arg(m_form->portBox->currentText()), reason);
+    warn(tr("The port %1 stopped working and was closed.").arg(shownPortName(m_form->portBox->currentText())), reason);
 }
 
 QString Dialog::vanishedReason() const

@@ -293,7 +293,7 @@ void ExitTest::queuedFramesOutliveTheWindow()
 {
     QFETCH(QString, how);
 
-    constexpr int Frames = 700;
+    constexpr int Frames = 1000;
     const QByteArray frame = kissFrameFrom("a260a2a24040");
     PseudoTerminal device;
     QVERIFY(device.isValid());

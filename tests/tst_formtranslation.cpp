@@ -3,6 +3,7 @@
 #include "testerwindow.h"
 
 #include <QSerialPort>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
 
@@ -188,6 +189,7 @@ void FormTranslationTest::dialogTextIsTranslated_data()
     QTest::addColumn<QByteArray>("source");
 
     QTest::newRow("open fails") << QStringLiteral("open fails") << QByteArray("Could not open the port %1.");
+    QTest::newRow("no port name") << QStringLiteral("no port name") << QByteArray("No port name was given.");
     QTest::newRow("device vanishes") << QStringLiteral("device vanishes")
                                      << QByteArray("The port %1 stopped working and was closed.");
     QTest::newRow("frame received") << QStringLiteral("frame received") << QByteArray("Packet Received From: ");
@@ -206,8 +208,13 @@ void FormTranslationTest::dialogTextIsTranslated()
     QVERIFY(m_translator->callsFor(source).isEmpty());
 
     QString portName = device->devicePath();
+    // A name of this run's own: Qt Serial Port locks the name before it tries to open it.
+    const QTemporaryDir directory;
+    QVERIFY(directory.isValid());
     if (event == QLatin1String("open fails"))
-        portName = QStringLiteral("/dev/pelkor-no-such-port");
+        portName = directory.filePath(QStringLiteral("no-such-port"));
+    else if (event == QLatin1String("no port name"))
+        portName.clear();
     window.open(portName);
 
     if (event == QLatin1String("frame received")) {
@@ -224,7 +231,8 @@ void FormTranslationTest::dialogTextIsTranslated()
         }
         QTRY_COMPARE(window.warnings().size(), 1);
         QMessageBox *warning = window.warnings().constFirst();
-        QCOMPARE(warning->text(), RecordingTranslator::marked(QString::fromUtf8(source)).arg(portName));
+        const QString marked = RecordingTranslator::marked(QString::fromUtf8(source));
+        QCOMPARE(warning->text(), portName.isEmpty() ? marked : marked.arg(portName));
         // The warning's title is the window's, translated with it.
         QCOMPARE(warning->windowTitle(), RecordingTranslator::marked(QStringLiteral("Pelkor Tester")));
     }

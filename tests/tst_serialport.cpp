@@ -3,7 +3,9 @@
 #include "pseudoterminal.h"
 #include "testerwindow.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QTemporaryDir>
@@ -28,6 +30,8 @@ private slots:
     void typingWhileClosedOpensNothing();
     void failedOpenIsShown_data();
     void failedOpenIsShown();
+    void unusableNameIsTold_data();
+    void unusableNameIsTold();
     void vanishedDeviceIsClosedOnce();
     void pendingOutputIsWrittenBeforeClosing_data();
     void pendingOutputIsWrittenBeforeClosing();
@@ -55,7 +59,7 @@ speed_t speedFor(int rate)
 
 constexpr qsizetype FrameSize = 34;
 // More than a pseudo-terminal holds: the rest stays queued in the tester.
-constexpr int QueuedFrames = 700;
+constexpr int QueuedFrames = 1000;
 
 // Presses "Transmit KISS Frame" count times in one turn of the event loop.
 void queueFrames(TesterWindow &window, int count)
@@ -264,6 +268,52 @@ void SerialPortTest::failedOpenIsShown()
     warning->accept();
     QTRY_VERIFY(window.warnings().isEmpty());
     window.portBox->setEditText(QStringLiteral("COM2"));
+    QVERIFY(window.isShownClosed());
+}
+
+void SerialPortTest::unusableNameIsTold_data()
+{
+    QTest::addColumn<QString>("portName");
+    QTest::addColumn<QString>("textStart");
+    QTest::addColumn<QString>("textEnd");
+
+    QTest::newRow("empty") << QString() << QStringLiteral("No port name was given.") << QString();
+    // As pasted into the wrong box; the directory is this run's own.
+    const QString longName = QDir::tempPath() + QStringLiteral("/pelkor-")
+            + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-') + QString(10000, QLatin1Char('x'))
+            + QStringLiteral("-end");
+    QTest::newRow("ten thousand characters")
+            << longName << QStringLiteral("Could not open the port ") + longName.left(20) << QStringLiteral("x-end.");
+}
+
+// Told in a warning that fits on the screen, and nothing is opened.
+void SerialPortTest::unusableNameIsTold()
+{
+    QFETCH(QString, portName);
+    QFETCH(QString, textStart);
+    QFETCH(QString, textEnd);
+
+    TesterWindow window;
+    window.open(portName);
+
+    QVERIFY(window.isShownClosed());
+    QTRY_COMPARE(window.warnings().size(), 1);
+    QMessageBox *warning = window.warnings().constFirst();
+    QVERIFY2(warning->text().startsWith(textStart), qPrintable(warning->text()));
+    QVERIFY2(warning->text().endsWith(textEnd), qPrintable(warning->text()));
+    QVERIFY2(warning->text().size() < 100, qPrintable(warning->text()));
+    QVERIFY(!warning->informativeText().isEmpty());
+    const QRect screen = warning->screen()->availableGeometry();
+    QTRY_VERIFY2(screen.contains(warning->frameGeometry()),
+                 qPrintable(QStringLiteral("%1 x %2 px at %3, %4")
+                                    .arg(warning->frameGeometry().width())
+                                    .arg(warning->frameGeometry().height())
+                                    .arg(warning->frameGeometry().x())
+                                    .arg(warning->frameGeometry().y())));
+    QVERIFY(screen.contains(warning->button(QMessageBox::Ok)->mapToGlobal(QPoint())));
+
+    warning->accept();
+    QTRY_VERIFY(window.warnings().isEmpty());
     QVERIFY(window.isShownClosed());
 }
 

@@ -1,0 +1,60 @@
+#include "portname.h"
+
+#include <QTest>
+
+// How a port name appears in a message: whole while short, elided in the middle when long.
+class PortNameTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shown_data();
+    void shown();
+};
+
+namespace {
+
+// A character outside the Basic Multilingual Plane: two UTF-16 code units.
+const QString satellite = QString::fromUtf8("\xf0\x9f\x9b\xb0");
+const QChar ellipsis(0x2026);
+
+} // namespace
+
+void PortNameTest::shown_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+
+    const QString sixty = QStringLiteral("/dev/serial/by-id/usb-Pelkor_TNC_0123456789-if00-port0-abcde");
+    QCOMPARE(sixty.size(), 60);
+    QTest::newRow("device path") << QStringLiteral("/dev/ttyUSB0") << QStringLiteral("/dev/ttyUSB0");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("sixty characters") << sixty << sixty;
+    QTest::newRow("sixty-one characters")
+            << sixty + QLatin1Char('X') << sixty.left(30) + ellipsis + sixty.right(28) + QLatin1Char('X');
+    QTest::newRow("ten thousand characters")
+            << QString(5000, QLatin1Char('a')) + QString(5000, QLatin1Char('z'))
+            << QString(30, QLatin1Char('a')) + ellipsis + QString(29, QLatin1Char('z'));
+    // Cut through a pair, either half alone would be no character at all.
+    QTest::newRow("pair at the end of the head")
+            << QString(29, QLatin1Char('a')) + satellite + QString(100, QLatin1Char('z'))
+            << QString(29, QLatin1Char('a')) + ellipsis + QString(29, QLatin1Char('z'));
+    QTest::newRow("pair at the start of the tail")
+            << QString(100, QLatin1Char('a')) + satellite + QString(28, QLatin1Char('z'))
+            << QString(30, QLatin1Char('a')) + ellipsis + QString(28, QLatin1Char('z'));
+    QTest::newRow("pairs kept whole") << QString(100, QLatin1Char('a')) + satellite + QString(27, QLatin1Char('z'))
+                                      << QString(30, QLatin1Char('a')) + ellipsis + satellite
+                    + QString(27, QLatin1Char('z'));
+}
+
+void PortNameTest::shown()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+
+    QCOMPARE(shownPortName(name), shown);
+    QVERIFY(shownPortName(name).size() <= 60);
+}
+
+QTEST_MAIN(PortNameTest)
+#include "tst_portname.moc"
