@@ -268,9 +268,13 @@ void Dialog::onPortClosed()
     m_deviceWatch->stop();
     m_drain->deleteLater();
     m_drain = nullptr;
-    // A rate chosen while the frames went out.
-    onBaudRateChanged(m_form->baudRateBox->currentIndex());
     showPortState(false);
+    // A rate chosen while the frames went out; not at once: a port closed for a vanished device is
+    // still inside its close here, and the rate would go to a handle already let go.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_drain)
+            onBaudRateChanged(m_form->baudRateBox->currentIndex());
+    });
 }
 
 QString Dialog::portErrorReason() const

@@ -37,6 +37,7 @@ private slots:
     void pendingOutputIsWrittenBeforeClosing();
     void closingKeepsTheWindowResponsive();
     void closingPortTakesNothing();
+    void deviceVanishingWhileClosing();
     void staleInputIsNotReported();
 };
 
@@ -464,6 +465,26 @@ void SerialPortTest::closingPortTakesNothing()
     const termios nextLine = next.settings();
     QCOMPARE(::cfgetospeed(&nextLine), speed_t(B19200));
     QCOMPARE(next.receiveFor(300), QByteArray());
+}
+
+// The queued frames can no longer go out: the close ends at once, not when its time is up.
+void SerialPortTest::deviceVanishingWhileClosing()
+{
+    auto device = std::make_unique<PseudoTerminal>();
+    QVERIFY(device->isValid());
+    TesterWindow window;
+    window.open(device->devicePath());
+    queueFrames(window, QueuedFrames);
+    QTest::mouseClick(window.closeButton, Qt::LeftButton);
+    QVERIFY(window.isShownClosing());
+
+    device->closeMaster();
+
+    QTRY_VERIFY(window.isShownClosed());
+    QCOMPARE(device->openCount(), 0);
+    QTRY_COMPARE(window.warnings().size(), 1);
+    QCOMPARE(window.warnings().constFirst()->informativeText(),
+             QStringLiteral("The device was disconnected or switched off."));
 }
 
 void SerialPortTest::staleInputIsNotReported()
