@@ -74,12 +74,15 @@ Dialog::Dialog(QWidget *parent)
     for (QPushButton *button : {m_form->QuitButton, m_form->OpenButton, m_form->CloseButton, m_form->sendButton})
         button->setAutoDefault(false);
 
-    showPortEntries(*m_form->portBox, PortList::merged(PortList::foundPorts()));
+    showPortEntries(*m_form->portBox, PortList::merged({}));
     m_form->portBox->setEditable(true);
     // A typed name is used for the next open, not kept: the list holds the machine's own ports.
     m_form->portBox->setInsertPolicy(QComboBox::NoInsert);
     // Read again whenever the user opens the list, for adapters plugged in or pulled out since.
     m_form->portBox->installEventFilter(this);
+    // Reading the machine's ports takes as long as drawing the window: it is done once the event
+    // loop runs, so that the window comes up without waiting for it.
+    QTimer::singleShot(0, this, &Dialog::refreshPortList);
     for (const int rate : {1200, 4800, 9600, 19200})
         m_form->baudRateBox->addItem(QString::number(rate), rate);
     m_form->baudRateBox->setCurrentIndex(0);
