@@ -108,8 +108,12 @@ Dialog::Dialog(QWidget *parent)
     connect(m_form->sendButton, &QPushButton::clicked, this, &Dialog::onSendButtonClicked);
     connect(m_receiveTimer, &QTimer::timeout, this, &Dialog::processReceivedData);
     connect(m_port, &QSerialPort::readyRead, this, &Dialog::onReadyRead);
-    // However the port comes to close, what it had received is not reported afterwards.
-    connect(m_port, &QSerialPort::aboutToClose, this, [this] { m_received.clear(); });
+    // However the port comes to close, what it had received is not reported afterwards, and its
+    // device is no longer watched.
+    connect(m_port, &QSerialPort::aboutToClose, this, [this] {
+        m_received.clear();
+        m_deviceWatch->stop();
+    });
     connect(m_port, &QSerialPort::errorOccurred, this, &Dialog::onPortError);
     connect(m_deviceWatch, &DeviceWatch::vanished, this, &Dialog::onDeviceVanished);
 }
@@ -226,7 +230,6 @@ void Dialog::onDeviceVanished()
 
 void Dialog::closeBrokenPort(const QString &reason)
 {
-    m_deviceWatch->stop();
     // A frame that came in before the device went away is still the TNC's answer.
     m_received.append(m_port->readAll());
     m_receiveTimer->stop();
@@ -262,13 +265,11 @@ void Dialog::closePortNow()
 {
     if (m_port->isOpen())
         drainOutput(*m_port);
-    m_deviceWatch->stop();
     m_port->close();
 }
 
 void Dialog::onPortClosed()
 {
-    m_deviceWatch->stop();
     m_drain->deleteLater();
     m_drain = nullptr;
     showPortState(false);
@@ -322,11 +323,15 @@ void Dialog::refreshPortList()
 
 QString Dialog::openFailureHelp() const
 {
-    QStringList found;
-    for (const PortList::FoundPort &port : PortList::foundPorts())
-        found.append(port.name);
     const bool denied = OpenFailure::deniedByFileMode(m_port->portName());
-    return OpenFailure::help(OpenFailure::kindOf(m_port->error(), denied), found);
+    const OpenFailure::Kind kind = OpenFailure::kindOf(m_port->error(), denied);
+    // Only a missing device is helped by the list, and reading it takes a while.
+    QStringList found;
+    if (kind == OpenFailure::Kind::NoSuchDevice) {
+        for (const PortList::FoundPort &port : PortList::foundPorts())
+            found.append(port.name);
+    }
+    return OpenFailure::help(kind, found);
 }
 
 void Dialog::warn(const QString &text, const QString &reason, const QString &help)

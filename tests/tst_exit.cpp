@@ -279,11 +279,7 @@ void ExitTest::eventLoopEnds()
 
 void ExitTest::queuedFramesOutliveTheWindow_data()
 {
-    QTest::addColumn<QString>("how");
-
-    QTest::newRow("Quit clicked") << QStringLiteral("quit");
-    QTest::newRow("Escape pressed") << QStringLiteral("escape");
-    QTest::newRow("window closed") << QStringLiteral("close");
+    programEnds_data();
 }
 
 // More frames queued than the device takes before it starts reading, 2 s after the window
