@@ -250,10 +250,13 @@ int runBenchmark(bool quick, const std::string &tester, const std::string &floor
                 quick ? " Quick run: few runs, short streams; not for comparison." : "");
     std::printf("| figure | measured | goal | |\n|---|---|---|---|\n");
     bool allMeasured = true;
+    bool allMet = true;
     for (const Row &row : rows) {
         allMeasured = allMeasured && row.met.has_value();
+        allMet = allMet && row.met.value_or(false);
         const char *verdict = !row.met ? "failed" : *row.met ? "met" : "missed";
         std::printf("| %s | %s | %s | %s |\n", row.figure.c_str(), row.measured.c_str(), row.goal.c_str(), verdict);
     }
-    return allMeasured ? 0 : 1;
+    // A quick run's figures come from too few runs and too short streams to be held to the goals.
+    return allMeasured && (quick || allMet) ? 0 : 1;
 }

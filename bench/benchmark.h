@@ -4,7 +4,7 @@
 #include <string>
 
 // Measures the tester against the floor program and prints the figures as a Markdown table.
-// Returns non-zero when a measurement could not be made; a missed goal is a figure, not a failure.
+// Returns non-zero when a measurement could not be made, or in a full run when a goal was missed.
 int runBenchmark(bool quick, const std::string &tester, const std::string &floor);
 
 #endif // BENCHMARK_H
