@@ -47,7 +47,7 @@ std::optional<Launch> Launcher::run(const QString &program, int restMs)
     child.setStandardOutputFile(QProcess::nullDevice());
     child.setStandardErrorFile(QProcess::nullDevice());
     const Clock::time_point start = Clock::now();
-    child.start(program, {});
+    child.start(program, QStringList());
     if (!child.waitForStarted())
         return std::nullopt;
 

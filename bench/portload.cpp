@@ -4,6 +4,7 @@
 #include "procfs.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 
 #include <thread>
 
@@ -23,11 +24,6 @@ const QByteArray frame = Kiss::testFrame(QStringLiteral("Q0QQ"));
 // Frames back to back, long enough to take the largest chunk from any point in the first frame.
 const QByteArray frames = frame.repeated(70000 / frame.size());
 
-long long millisecondsLeft(Clock::time_point deadline)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-}
-
 } // namespace
 
 WindowUnderLoad::WindowUnderLoad()
@@ -38,8 +34,9 @@ WindowUnderLoad::WindowUnderLoad()
     }
     m_window.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_window.start(QCoreApplication::applicationFilePath(), {QStringLiteral("window"), m_device.devicePath()});
-    const Clock::time_point deadline = Clock::now() + OpenLimit;
-    while (!m_window.canReadLine() && m_window.waitForReadyRead(int(std::max(0LL, millisecondsLeft(deadline))))) { }
+    const QDeadlineTimer deadline(OpenLimit);
+    while (!m_window.canReadLine() && m_window.waitForReadyRead(int(deadline.remainingTime())))
+        continue;
     if (m_window.readLine().trimmed() != "open") {
         m_failure = "the window did not open its port";
         return;
@@ -69,13 +66,13 @@ LoadEffect WindowUnderLoad::send(const DeviceStream &stream)
 
     const long ticksBefore = cpuTicks(pid);
     const Clock::time_point start = Clock::now();
-    const Clock::time_point deadline = start + StreamLimit;
+    const QDeadlineTimer deadline(StreamLimit);
     Clock::time_point due = start;
     for (std::size_t sent = 0; sent < stream.totalBytes; sent += stream.chunkBytes) {
         const std::size_t chunk = std::min(stream.chunkBytes, stream.totalBytes - sent);
         const QByteArray bytes
                 = QByteArray::fromRawData(frames.constData() + sent % std::size_t(frame.size()), qsizetype(chunk));
-        if (!m_device.send(bytes, int(std::max(0LL, millisecondsLeft(deadline)))))
+        if (!m_device.send(bytes, int(deadline.remainingTime())))
             break;
         due += stream.interval;
         std::this_thread::sleep_until(due);
