@@ -2,16 +2,15 @@
 
 #include "launch.h"
 #include "portload.h"
-#include "process.h"
 #include "samples.h"
 
-#include <QtGlobal>
+#include <QCoreApplication>
+#include <QProcess>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <optional>
-#include <sstream>
 
 #include <unistd.h>
 
@@ -29,13 +28,11 @@ struct Plan
     std::chrono::seconds trickle;
     std::size_t floodBytes;
     std::chrono::seconds steady;
-    int closingFrames;
-    int closingPauseMs;
 };
 
-constexpr Plan fullPlan{15, 10s, 20, 20, 20s, 200'000'000, 60s, 700, 3000};
+constexpr Plan fullPlan{15, 10s, 20, 20, 20s, 200'000'000, 60s};
 // Only enough to see that every measurement still works.
-constexpr Plan quickPlan{3, 2s, 3, 5, 2s, 20'000'000, 5s, 700, 1000};
+constexpr Plan quickPlan{3, 2s, 3, 5, 2s, 20'000'000, 5s};
 
 // Memory is weighed once the window has settled after it first showed.
 constexpr int RestMs = 500;
@@ -64,7 +61,7 @@ Row failed(const std::string &figure, const std::string &goal, const std::string
 }
 
 // Start-up and memory at rest come from the same launches, floor and tester in turn.
-std::vector<Row> launches(const Plan &plan, const std::string &tester, const std::string &floor)
+std::vector<Row> launches(const Plan &plan, const QString &tester, const QString &floor)
 {
     const std::string startupFigure = "start-up";
     const std::string startupGoal = "≤ 1.2 × floor";
@@ -118,20 +115,30 @@ Row idle(const Plan &plan)
     return {figure, std::to_string(ticks) + " ticks", goal, ticks == 0};
 }
 
-// The figures the window's own process takes of itself, one a line.
-std::optional<Samples> windowFigures(const std::vector<std::string> &role)
+// What a program printed on standard output, if it ended well; its errors go to ours.
+std::optional<QByteArray> outputOf(const QString &program, const QStringList &arguments)
 {
-    std::vector<std::string> arguments{selfExecutable()};
-    arguments.insert(arguments.end(), role.begin(), role.end());
-    ChildProcess child(arguments, ChildProcess::Output::Read);
-    std::string output;
-    if (!child.finish(&output))
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, arguments);
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return std::nullopt;
+    return child.readAllStandardOutput();
+}
+
+// The figures the window's own process takes of itself, one a line.
+std::optional<Samples> windowFigures(const QStringList &role)
+{
+    const std::optional<QByteArray> output = outputOf(QCoreApplication::applicationFilePath(), role);
+    if (!output)
         return std::nullopt;
     Samples samples;
-    std::istringstream lines(output);
-    double value = 0;
-    while (lines >> value)
-        samples.add(value);
+    for (const QByteArray &line : output->split('\n')) {
+        bool isNumber = false;
+        const double value = line.toDouble(&isNumber);
+        if (isNumber)
+            samples.add(value);
+    }
     return samples.isEmpty() ? std::nullopt : std::optional<Samples>(samples);
 }
 
@@ -140,7 +147,7 @@ Row reportDelay(const Plan &plan)
     const std::string figure = "report delay, " + std::to_string(plan.reportRuns) + " runs";
     const std::string goal = "499–512 ms, all " + std::to_string(plan.reportRuns);
     progress(figure);
-    const std::optional<Samples> ms = windowFigures({"report", std::to_string(plan.reportRuns)});
+    const std::optional<Samples> ms = windowFigures({QStringLiteral("report"), QString::number(plan.reportRuns)});
     if (!ms)
         return failed(figure, goal, "a frame was not reported");
     const std::size_t within = ms->countWithin(499, 512);
@@ -154,7 +161,7 @@ Row transmitDelay(const Plan &plan)
     const std::string figure = "transmit delay, " + std::to_string(plan.transmitRuns) + " runs";
     const std::string goal = "≤ 5 ms median";
     progress(figure);
-    const std::optional<Samples> ms = windowFigures({"transmit", std::to_string(plan.transmitRuns)});
+    const std::optional<Samples> ms = windowFigures({QStringLiteral("transmit"), QString::number(plan.transmitRuns)});
     if (!ms)
         return failed(figure, goal, "a frame did not reach the device");
     return {figure, ms->summary(2) + " ms", goal, ms->median() <= 5};
@@ -204,17 +211,28 @@ Row steadyStream(const Plan &plan)
             effect.cpuPercent <= 1};
 }
 
-Row closing(const Plan &plan)
+// The window test that closes the port with a full queue measures the longest gap of a timer
+// meanwhile and hands it to Qt Test as its benchmark result; in CSV the value is the fourth field.
+Row closing(const Plan &)
 {
-    const std::string figure = "closing with " + std::to_string(plan.closingFrames) + " frames queued, device silent "
-            + seconds(std::chrono::milliseconds(plan.closingPauseMs));
+    const std::string figure = "closing with 1000 frames queued, device silent 3 s";
     const std::string goal = "≤ 100 ms";
     progress(figure);
-    const std::optional<Samples> ms
-            = windowFigures({"closing", std::to_string(plan.closingFrames), std::to_string(plan.closingPauseMs)});
-    if (!ms)
-        return failed(figure, goal, "the port did not close");
-    return {figure, fixed(ms->max(), 0) + " ms", goal, ms->max() <= 100};
+    const std::optional<QByteArray> csv
+            = outputOf(QStringLiteral(PELKOR_SERIALPORT_TEST),
+                       {QStringLiteral("-csv"), QStringLiteral("closingKeepsTheWindowResponsive")});
+    if (!csv)
+        return failed(figure, goal, "the window test of closing failed");
+    bool isNumber = false;
+    double ms = 0;
+    for (const QByteArray &line : csv->split('\n')) {
+        const QList<QByteArray> fields = line.split(',');
+        if (fields.size() > 3)
+            ms = fields.at(3).toDouble(&isNumber);
+    }
+    if (!isNumber)
+        return failed(figure, goal, "the window test of closing gave no figure");
+    return {figure, fixed(ms, 0) + " ms", goal, ms <= 100};
 }
 
 // The value of the first "key: value" or "key=value" line of a system file that has the key.
@@ -235,7 +253,7 @@ std::string systemValue(const char *file, const std::string &key, const std::str
 
 } // namespace
 
-int runBenchmark(bool quick, const std::string &tester, const std::string &floor)
+int runBenchmark(bool quick, const QString &tester, const QString &floor)
 {
     const Plan &plan = quick ? quickPlan : fullPlan;
     std::vector<Row> rows = launches(plan, tester, floor);
@@ -250,10 +268,13 @@ int runBenchmark(bool quick, const std::string &tester, const std::string &floor
                 quick ? " Quick run: few runs, short streams; not for comparison." : "");
     std::printf("| figure | measured | goal | |\n|---|---|---|---|\n");
     bool allMeasured = true;
+    bool allMet = true;
     for (const Row &row : rows) {
         allMeasured = allMeasured && row.met.has_value();
+        allMet = allMet && row.met.value_or(false);
         const char *verdict = !row.met ? "failed" : *row.met ? "met" : "missed";
         std::printf("| %s | %s | %s | %s |\n", row.figure.c_str(), row.measured.c_str(), row.goal.c_str(), verdict);
     }
-    return allMeasured ? 0 : 1;
+    // A quick run's figures come from too few runs and too short streams to be held to the goals.
+    return allMeasured && (quick || allMet) ? 0 : 1;
 }

@@ -1,10 +1,10 @@
 #ifndef BENCHMARK_H
 #define BENCHMARK_H
 
-#include <string>
+#include <QString>
 
 // Measures the tester against the floor program and prints the figures as a Markdown table.
-// Returns non-zero when a measurement could not be made; a missed goal is a figure, not a failure.
-int runBenchmark(bool quick, const std::string &tester, const std::string &floor);
+// Returns non-zero when a measurement could not be made, or in a full run when a goal was missed.
+int runBenchmark(bool quick, const QString &tester, const QString &floor);
 
 #endif // BENCHMARK_H

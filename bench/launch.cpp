@@ -1,6 +1,8 @@
 #include "launch.h"
 
-#include "process.h"
+#include "procfs.h"
+
+#include <QProcess>
 
 #include <chrono>
 #include <thread>
@@ -36,14 +38,17 @@ Launcher::~Launcher()
         XCloseDisplay(m_display);
 }
 
-std::optional<Launch> Launcher::run(const std::string &program, int restMs)
+std::optional<Launch> Launcher::run(const QString &program, int restMs)
 {
     // Windows of earlier runs are gone; their events are not this run's.
     XSync(m_display, True);
 
+    QProcess child;
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(QProcess::nullDevice());
     const Clock::time_point start = Clock::now();
-    ChildProcess child({program}, ChildProcess::Output::Discard);
-    if (!child.isRunning())
+    child.start(program, QStringList());
+    if (!child.waitForStarted())
         return std::nullopt;
 
     const Clock::time_point deadline = start + StartLimit;
@@ -57,20 +62,22 @@ std::optional<Launch> Launcher::run(const std::string &program, int restMs)
         }
         XEvent event;
         XNextEvent(m_display, &event);
-        if (event.type == MapNotify && belongsTo(event.xmap.window, child.pid()))
+        if (event.type == MapNotify && belongsTo(event.xmap.window, child.processId()))
             mapped = Clock::now();
     }
-    if (!mapped)
-        return std::nullopt;
-
-    std::this_thread::sleep_until(*mapped + std::chrono::milliseconds(restMs));
-    const long resident = residentKiB(child.pid());
+    long resident = -1;
+    if (mapped) {
+        std::this_thread::sleep_until(*mapped + std::chrono::milliseconds(restMs));
+        resident = residentKiB(child.processId());
+    }
+    child.kill();
+    child.waitForFinished();
     if (resident < 0)
         return std::nullopt;
     return Launch{std::chrono::duration<double, std::milli>(*mapped - start).count(), resident / 1024.0};
 }
 
-bool Launcher::belongsTo(unsigned long window, long pid)
+bool Launcher::belongsTo(unsigned long window, long long pid)
 {
     Atom type = None;
     int format = 0;

@@ -1,8 +1,9 @@
 #ifndef LAUNCH_H
 #define LAUNCH_H
 
+#include <QString>
+
 #include <optional>
-#include <string>
 
 struct _XDisplay;
 
@@ -27,10 +28,10 @@ public:
     bool isValid() const { return m_display != nullptr; }
 
     // Starts the program, waits for its window, weighs it restMs later and ends it.
-    std::optional<Launch> run(const std::string &program, int restMs);
+    std::optional<Launch> run(const QString &program, int restMs);
 
 private:
-    bool belongsTo(unsigned long window, long pid);
+    bool belongsTo(unsigned long window, long long pid);
 
     _XDisplay *m_display = nullptr;
     unsigned long m_pidAtom = 0;

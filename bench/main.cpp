@@ -4,8 +4,8 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -28,15 +28,13 @@ int windowRole(int argc, char *argv[])
         return measureReportDelays(count);
     if (role == QLatin1String("transmit") && count > 0)
         return measureTransmitDelays(count);
-    if (role == QLatin1String("closing") && count > 0 && argc == 4)
-        return measureClosingAnswer(count, std::atoi(argv[3]));
     usage();
     return 2;
 }
 
 bool isWindowRole(const char *argument)
 {
-    for (const char *role : {"window", "report", "transmit", "closing"}) {
+    for (const char *role : {"window", "report", "transmit"}) {
         if (std::strcmp(argument, role) == 0)
             return true;
     }
@@ -55,5 +53,7 @@ int main(int argc, char *argv[])
         usage();
         return 2;
     }
-    return runBenchmark(quick, argv[1 + int(quick)], argv[2 + int(quick)]);
+    QCoreApplication app(argc, argv);
+    return runBenchmark(quick, QString::fromLocal8Bit(argv[1 + int(quick)]),
+                        QString::fromLocal8Bit(argv[2 + int(quick)]));
 }

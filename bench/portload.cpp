@@ -1,12 +1,13 @@
 #include "portload.h"
 
 #include "kissframe.h"
+#include "procfs.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 
 #include <thread>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <unistd.h>
 
 namespace {
@@ -16,7 +17,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto OpenLimit = std::chrono::seconds(30);
 // Time for the window to settle after it opened the port, and after a stream for its report.
 constexpr auto Settle = std::chrono::seconds(1);
-constexpr auto SampleEvery = std::chrono::milliseconds(10);
 // A window that stops taking bytes ends the stream here rather than hanging the benchmark.
 constexpr auto StreamLimit = std::chrono::minutes(3);
 
@@ -28,20 +28,16 @@ const QByteArray frames = frame.repeated(70000 / frame.size());
 
 WindowUnderLoad::WindowUnderLoad()
 {
-    int slave = -1;
-    char device[256] = {};
-    if (::openpty(&m_master, &slave, device, nullptr, nullptr) != 0) {
+    if (!m_device.isValid()) {
         m_failure = "no pseudo-terminal";
         return;
     }
-    ::close(slave);
-    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
-    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-
-    m_window = std::make_unique<ChildProcess>(std::vector<std::string>{selfExecutable(), "window", device},
-                                              ChildProcess::Output::Read);
-    const std::string said = m_window->readLine(int(std::chrono::milliseconds(OpenLimit).count()));
-    if (said != "open") {
+    m_window.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_window.start(QCoreApplication::applicationFilePath(), {QStringLiteral("window"), m_device.devicePath()});
+    const QDeadlineTimer deadline(OpenLimit);
+    while (!m_window.canReadLine() && m_window.waitForReadyRead(int(deadline.remainingTime())))
+        continue;
+    if (m_window.readLine().trimmed() != "open") {
         m_failure = "the window did not open its port";
         return;
     }
@@ -50,32 +46,33 @@ WindowUnderLoad::WindowUnderLoad()
 
 WindowUnderLoad::~WindowUnderLoad()
 {
-    m_window.reset();
-    if (m_master >= 0)
-        ::close(m_master);
+    m_window.kill();
+    m_window.waitForFinished();
 }
 
 long WindowUnderLoad::idleTicks(std::chrono::milliseconds duration)
 {
-    const long before = cpuTicks(m_window->pid());
+    const long before = cpuTicks(m_window.processId());
     std::this_thread::sleep_for(duration);
-    return cpuTicks(m_window->pid()) - before;
+    return cpuTicks(m_window.processId()) - before;
 }
 
 LoadEffect WindowUnderLoad::send(const DeviceStream &stream)
 {
-    const pid_t pid = m_window->pid();
+    const qint64 pid = m_window.processId();
+    if (!resetPeakResident(pid))
+        m_failure = "the kernel would not count the peak of resident memory afresh";
     const long restingKiB = residentKiB(pid);
-    m_peakKiB = restingKiB;
-    m_nextSample = Clock::now();
 
     const long ticksBefore = cpuTicks(pid);
     const Clock::time_point start = Clock::now();
-    const Clock::time_point deadline = start + StreamLimit;
+    const QDeadlineTimer deadline(StreamLimit);
     Clock::time_point due = start;
     for (std::size_t sent = 0; sent < stream.totalBytes; sent += stream.chunkBytes) {
         const std::size_t chunk = std::min(stream.chunkBytes, stream.totalBytes - sent);
-        if (!writeAll(frames.constData() + sent % std::size_t(frame.size()), chunk, deadline))
+        const QByteArray bytes
+                = QByteArray::fromRawData(frames.constData() + sent % std::size_t(frame.size()), qsizetype(chunk));
+        if (!m_device.send(bytes, int(deadline.remainingTime())))
             break;
         due += stream.interval;
         std::this_thread::sleep_until(due);
@@ -83,43 +80,12 @@ LoadEffect WindowUnderLoad::send(const DeviceStream &stream)
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const long ticks = cpuTicks(pid) - ticksBefore;
 
-    const Clock::time_point settled = Clock::now() + Settle;
-    while (Clock::now() < settled) {
-        sampleResident();
-        std::this_thread::sleep_for(SampleEvery);
-    }
+    std::this_thread::sleep_for(Settle);
+    const long peakKiB = peakResidentKiB(pid);
     const long afterKiB = residentKiB(pid);
     if (afterKiB < 0)
         m_failure = "the window's process ended under the stream";
 
-    return {(m_peakKiB - restingKiB) / 1024.0, (afterKiB - restingKiB) / 1024.0,
+    return {(peakKiB - restingKiB) / 1024.0, (afterKiB - restingKiB) / 1024.0,
             100.0 * double(ticks) / double(::sysconf(_SC_CLK_TCK)) / seconds};
-}
-
-bool WindowUnderLoad::writeAll(const char *bytes, std::size_t count, Clock::time_point deadline)
-{
-    while (count > 0) {
-        sampleResident();
-        const ssize_t written = ::write(m_master, bytes, count);
-        if (written > 0) {
-            bytes += written;
-            count -= std::size_t(written);
-            continue;
-        }
-        if (Clock::now() >= deadline)
-            return false;
-        // Full: the window has not taken the last bytes yet.
-        pollfd writable = {m_master, POLLOUT, 0};
-        ::poll(&writable, 1, int(SampleEvery.count()));
-    }
-    return true;
-}
-
-void WindowUnderLoad::sampleResident()
-{
-    const Clock::time_point now = Clock::now();
-    if (now < m_nextSample)
-        return;
-    m_nextSample = now + SampleEvery;
-    m_peakKiB = std::max(m_peakKiB, residentKiB(m_window->pid()));
 }

@@ -1,10 +1,11 @@
 #ifndef PORTLOAD_H
 #define PORTLOAD_H
 
-#include "process.h"
+#include "pseudoterminal.h"
+
+#include <QProcess>
 
 #include <chrono>
-#include <memory>
 #include <string>
 
 // What a stream of bytes from the device did to the window's process.
@@ -41,14 +42,9 @@ public:
     LoadEffect send(const DeviceStream &stream);
 
 private:
-    bool writeAll(const char *bytes, std::size_t count, std::chrono::steady_clock::time_point deadline);
-    void sampleResident();
-
-    int m_master = -1;
-    std::unique_ptr<ChildProcess> m_window;
+    PseudoTerminal m_device;
+    QProcess m_window;
     std::string m_failure;
-    long m_peakKiB = 0;
-    std::chrono::steady_clock::time_point m_nextSample;
 };
 
 #endif // PORTLOAD_H

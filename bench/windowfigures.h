@@ -13,8 +13,5 @@ int showWindowOpenOn(const QString &device);
 int measureReportDelays(int runs);
 // Milliseconds from a click on "Transmit KISS Frame" to the frame's last byte at the device.
 int measureTransmitDelays(int runs);
-// The longest time in milliseconds the window leaves events waiting while Close Port empties a
-// queue of frames towards a device that takes nothing for pauseMs.
-int measureClosingAnswer(int frames, int pauseMs);
 
 #endif // WINDOWFIGURES_H

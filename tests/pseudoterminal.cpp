@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <limits>
 #include <thread>
 
@@ -23,6 +24,8 @@ PseudoTerminal::PseudoTerminal()
     }
     // The device is free until the tester opens it, as a serial port nobody uses.
     ::close(slave);
+    // A program the test starts must not keep the device alive once the test lets go of it.
+    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
     m_devicePath = QString::fromLocal8Bit(name);
 }
@@ -39,9 +42,23 @@ termios PseudoTerminal::settings() const
     return attributes;
 }
 
-bool PseudoTerminal::send(const QByteArray &bytes)
+bool PseudoTerminal::send(const QByteArray &bytes, int timeoutMs)
 {
-    return ::write(m_master, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    const QDeadlineTimer deadline(timeoutMs);
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t written = ::write(m_master, bytes.constData() + sent, size_t(bytes.size() - sent));
+        if (written > 0) {
+            sent += written;
+            continue;
+        }
+        if ((errno != EAGAIN && errno != EINTR) || deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        pollfd writable = {m_master, POLLOUT, 0};
+        ::poll(&writable, 1, 10);
+    }
+    return true;
 }
 
 QByteArray PseudoTerminal::receive(qsizetype count, int timeoutMs)

@@ -27,8 +27,9 @@ public:
     // Line settings of the device, as the tester left them.
     termios settings() const;
 
-    // Bytes as the TNC would send them to the host.
-    bool send(const QByteArray &bytes);
+    // Bytes as the TNC would send them to the host. When the line is full, waits for the tester
+    // to take what came before, running the event loop meanwhile, for up to timeoutMs.
+    bool send(const QByteArray &bytes, int timeoutMs = 5000);
 
     // Reads what the tester wrote, running the event loop meanwhile, until count bytes
     // have come or timeoutMs has passed.

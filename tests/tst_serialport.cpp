@@ -415,6 +415,8 @@ void SerialPortTest::closingKeepsTheWindowResponsive()
     ticker.start();
     QTRY_VERIFY_WITH_TIMEOUT(window.isShownClosed(), 60000);
     ticker.stop();
+    // scripts/bench holds this gap to its own, far tighter goal.
+    QTest::setBenchmarkResult(qreal(longestGapMs), QTest::WalltimeMilliseconds);
 
     QCOMPARE(states, QStringList({QStringLiteral("closing"), QStringLiteral("closed")}));
     QVERIFY(!closedBeforeDeviceRead);
