@@ -24,6 +24,8 @@ PseudoTerminal::PseudoTerminal()
     // The device is free until the tester opens it, as a serial port nobody uses.
     ::close(slave);
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    // A tester started by the test must not hold the master too: closing it would then not hang up.
+    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
     m_devicePath = QString::fromLocal8Bit(name);
 }
 
