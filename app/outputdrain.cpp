@@ -46,7 +46,7 @@ qint64 queuedInDevice(QSerialPort &port)
 
 } // namespace
 
-// Ten bits a byte at 8N1.
+// The line carries ten bits for each byte at 8N1.
 QDeadlineTimer drainDeadline(QSerialPort &port, qint64 alsoQueued)
 {
     constexpr qint64 SpareMs = 1000;
