@@ -1,13 +1,9 @@
 #include "dialog.h"
 
-#include "devicewatch.h"
 #include "dialogform.h"
 #include "kissframe.h"
-#include "openfailure.h"
-#include "outputdrain.h"
 #include "portlist.h"
 #include "portname.h"
-#include "portsettings.h"
 
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -18,17 +14,6 @@
 namespace {
 
 constexpr int SettleMs = 500;
-
-QSerialPort *createPort(const QString &name, const PortSettings &settings)
-{
-    auto *port = new QSerialPort(name);
-    port->setBaudRate(settings.baudRate);
-    port->setDataBits(settings.dataBits);
-    port->setParity(settings.parity);
-    port->setStopBits(settings.stopBits);
-    port->setFlowControl(settings.flowControl);
-    return port;
-}
 
 // Makes the box's rows the entries, leaving rows that are already right as they are.
 void showPortEntries(QComboBox &box, const QList<PortList::Entry> &entries)
@@ -98,8 +83,7 @@ Dialog::Dialog(QWidget *parent)
     // A coarse timer may fire 5% early, splitting a burst whose gaps are just under the settle time.
     m_receiveTimer->setTimerType(Qt::PreciseTimer);
 
-    m_port = createPort(m_form->portBox->currentText(), testerPortSettings);
-    m_deviceWatch = new DeviceWatch(this);
+    m_session = new PortSession;
 
     connect(m_form->baudRateBox, qOverload<int>(&QComboBox::currentIndexChanged), this, &Dialog::onBaudRateChanged);
     connect(m_form->portBox, &QComboBox::editTextChanged, this, &Dialog::onPortNameChanged);
@@ -107,26 +91,21 @@ Dialog::Dialog(QWidget *parent)
     connect(m_form->CloseButton, &QPushButton::clicked, this, &Dialog::onCloseButtonClicked);
     connect(m_form->sendButton, &QPushButton::clicked, this, &Dialog::onSendButtonClicked);
     connect(m_receiveTimer, &QTimer::timeout, this, &Dialog::processReceivedData);
-    connect(m_port, &QSerialPort::readyRead, this, &Dialog::onReadyRead);
-    // However the port comes to close, what it had received is not reported afterwards, and its
-    // device is no longer watched.
-    connect(m_port, &QSerialPort::aboutToClose, this, [this] {
-        m_received.clear();
-        m_deviceWatch->stop();
+    connect(m_session, &PortSession::readyRead, this, &Dialog::onReadyRead);
+    connect(m_session, &PortSession::stateChanged, this, &Dialog::showPortState);
+    connect(m_session, &PortSession::broke, this, &Dialog::onPortBroke);
+    connect(m_session, &PortSession::framesNotSent, this, &Dialog::onFramesNotSent);
+    connect(m_session, &PortSession::openFailed, this, [this](const QString &reason, const QString &help) {
+        warn(tr("Could not open the port %1.").arg(shownPortName(m_session->portName())), reason, help);
     });
-    connect(m_port, &QSerialPort::errorOccurred, this, &Dialog::onPortError);
-    connect(m_deviceWatch, &DeviceWatch::vanished, this, &Dialog::onDeviceVanished);
 }
 
 Dialog::~Dialog()
 {
     delete m_form;
     // The form is gone: nothing the port reports while it drains may reach the widgets.
-    m_port->disconnect(this);
-    // No event loop will run for a close under way: what is still queued goes out here.
-    delete m_drain;
-    closePortNow();
-    delete m_port;
+    m_session->disconnect(this);
+    delete m_session;
 }
 
 bool Dialog::eventFilter(QObject *watched, QEvent *event)
@@ -138,65 +117,50 @@ bool Dialog::eventFilter(QObject *watched, QEvent *event)
 
 void Dialog::done(int r)
 {
-    closePort();
+    m_session->close();
     QDialog::done(r);
 }
 
 void Dialog::onPortNameChanged(const QString &name)
 {
     Q_UNUSED(name);
-    if (m_port->isOpen())
+    if (m_session->state() == PortSession::State::Open)
         onCloseButtonClicked();
 }
 
 void Dialog::onBaudRateChanged(int idx)
 {
-    // Frames still going out keep the rate they were queued for; the rate applies when the port is closed.
-    if (m_drain)
-        return;
-    m_port->setBaudRate(m_form->baudRateBox->itemData(idx, Qt::UserRole).toInt());
+    m_session->setBaudRate(m_form->baudRateBox->itemData(idx, Qt::UserRole).toInt());
 }
 
 void Dialog::onOpenButtonClicked()
 {
-    // Qt would open the directory of devices itself.
+    // An empty name would make Qt open the directory of devices, /dev, itself.
     if (m_form->portBox->currentText().isEmpty()) {
         warn(tr("No port name was given."), QString(),
              tr("Type the name of the port the TNC is attached to, or pick one from the list."));
         return;
     }
-    m_port->setPortName(m_form->portBox->currentText());
-    if (!m_port->open(QIODevice::ReadWrite)) {
-        warn(tr("Could not open the port %1.").arg(shownPortName(m_form->portBox->currentText())), portErrorReason(),
-             openFailureHelp());
-        return;
-    }
-    // Whatever reached the device while it was closed is not part of this test.
-    m_port->clear(QSerialPort::Input);
-    m_received.clear();
-    m_deviceWatch->start(m_port->handle());
-    showPortState(true);
+    PortSettings settings = testerPortSettings;
+    settings.baudRate = m_form->baudRateBox->currentData(Qt::UserRole).toInt();
+    m_session->open(m_form->portBox->currentText(), settings);
 }
 
 void Dialog::onCloseButtonClicked()
 {
-    closePort();
+    m_session->close();
 }
 
 void Dialog::onSendButtonClicked()
 {
-    // A closing port takes nothing more, as a closed one.
-    if (m_drain)
-        return;
-    for (const char byte : Kiss::testFrame(m_form->Callsign->text()))
-        m_port->putChar(byte);
+    m_session->writeFrame(Kiss::testFrame(m_form->Callsign->text()));
 }
 
 void Dialog::onReadyRead()
 {
     // Taken at once, however little came: the port would otherwise hold a fresh chunk of its
     // buffer for every read until the line goes quiet.
-    m_received.append(m_port->readAll());
+    m_received.append(m_session->readAll());
     m_receiveTimer->start();
 }
 
@@ -207,96 +171,37 @@ void Dialog::processReceivedData()
 
     const QString line = tr("Packet Received From: ");
     const QByteArray data = m_received.take();
-    m_port->flush();
     if (const std::optional<QString> sender = Kiss::sender(data))
         m_form->recvEdit->appendPlainText(line + Kiss::printable(*sender));
 }
 
-void Dialog::onPortError(QSerialPort::SerialPortError error)
-{
-    // A vanished device keeps reporting read errors for as long as it stays open.
-    if ((error != QSerialPort::ReadError && error != QSerialPort::ResourceError) || !m_port->isOpen())
-        return;
-
-    // The library's text for a read that found the end of the device is an older error's.
-    closeBrokenPort(DeviceWatch::hasHungUp(m_port->handle()) ? vanishedReason() : portErrorReason());
-}
-
-void Dialog::onDeviceVanished()
-{
-    if (m_port->isOpen())
-        closeBrokenPort(vanishedReason());
-}
-
-void Dialog::closeBrokenPort(const QString &reason)
+void Dialog::onPortBroke(const QString &reason)
 {
     // A frame that came in before the device went away is still the TNC's answer.
-    m_received.append(m_port->readAll());
     m_receiveTimer->stop();
     processReceivedData();
-    m_port->close();
-    showPortState(false);
-    // Any change of the name closes the port, so the box still names the open device.
-    warn(tr("The port %1 stopped working and was closed.").arg(shownPortName(m_form->portBox->currentText())), reason);
+    // Once the window has gone, a box would keep the program running with no window to return to.
+    if (isVisible())
+        warn(tr("The port %1 stopped working and was closed.").arg(shownPortName(m_session->portName())), reason);
 }
 
-QString Dialog::vanishedReason() const
+void Dialog::onFramesNotSent(int count)
 {
-    return tr("The device was disconnected or switched off.");
+    if (isVisible())
+        warn(tr("The port %1 was closed before all test frames had gone out.")
+                     .arg(shownPortName(m_session->portName())),
+             tr("%n queued frame(s) were not sent: the device took them more slowly than the line rate allows.",
+                nullptr, count));
 }
 
-void Dialog::closePort()
+void Dialog::showPortState(PortSession::State state)
 {
-    if (m_drain)
-        return;
-    if (m_port->isOpen() && hasQueuedOutput(*m_port)) {
-        // The watch goes on: a device that vanishes meanwhile still ends the close.
-        m_drain = new OutputDrain(*m_port, this);
-        connect(m_drain, &OutputDrain::portClosed, this, &Dialog::onPortClosed);
-        showClosing();
-        return;
-    }
-    // At most the transmitter's own few bytes are left, which the driver waits for with a limit.
-    closePortNow();
-    showPortState(false);
-}
-
-void Dialog::closePortNow()
-{
-    if (m_port->isOpen())
-        drainOutput(*m_port);
-    m_port->close();
-}
-
-void Dialog::onPortClosed()
-{
-    m_drain->deleteLater();
-    m_drain = nullptr;
-    showPortState(false);
-    // A rate chosen while the frames went out; not at once: a port closed for a vanished device is
-    // still inside its close here, and the rate would go to a handle already let go.
-    QTimer::singleShot(0, this, [this] {
-        if (!m_drain)
-            onBaudRateChanged(m_form->baudRateBox->currentIndex());
-    });
-}
-
-QString Dialog::portErrorReason() const
-{
-    // The port keeps the text of an earlier error until a new one replaces it.
-    return m_port->error() == QSerialPort::NoError ? QString() : m_port->errorString();
-}
-
-void Dialog::showPortState(bool open)
-{
-    m_form->CloseButton->setEnabled(open);
-    m_form->OpenButton->setEnabled(!open);
-}
-
-void Dialog::showClosing()
-{
-    m_form->CloseButton->setEnabled(false);
-    m_form->OpenButton->setEnabled(false);
+    // Whatever was received is not reported once the port has closed, nor after it has opened again.
+    if (state != PortSession::State::Closing)
+        m_received.clear();
+    // Neither button while queued frames still go out.
+    m_form->CloseButton->setEnabled(state == PortSession::State::Open);
+    m_form->OpenButton->setEnabled(state == PortSession::State::Closed);
 }
 
 void Dialog::refreshPortList()
@@ -319,19 +224,6 @@ void Dialog::refreshPortList()
         edit->setText(text);
         edit->setCursorPosition(cursor);
     }
-}
-
-QString Dialog::openFailureHelp() const
-{
-    const bool denied = OpenFailure::deniedByFileMode(m_port->portName());
-    const OpenFailure::Kind kind = OpenFailure::kindOf(m_port->error(), denied);
-    // Only a missing device is helped by the list, and reading it takes a while.
-    QStringList found;
-    if (kind == OpenFailure::Kind::NoSuchDevice) {
-        for (const PortList::FoundPort &port : PortList::foundPorts())
-            found.append(port.name);
-    }
-    return OpenFailure::help(kind, found);
 }
 
 void Dialog::warn(const QString &text, const QString &reason, const QString &help)

@@ -1,14 +1,12 @@
 #ifndef DIALOG_H
 #define DIALOG_H
 
+#include "portsession.h"
 #include "receivebuffer.h"
 
 #include <QDialog>
-#include <QSerialPort>
 
-class DeviceWatch;
 class DialogForm;
-class OutputDrain;
 class QTimer;
 
 class Dialog : public QDialog
@@ -35,27 +33,16 @@ private slots:
     void processReceivedData();
 
 private:
-    void onPortError(QSerialPort::SerialPortError error);
-    void onDeviceVanished();
-    void closeBrokenPort(const QString &reason);
-    void closePort();
-    void closePortNow();
-    void onPortClosed();
-    QString portErrorReason() const;
-    QString vanishedReason() const;
-    void showPortState(bool open);
-    void showClosing();
+    void onPortBroke(const QString &reason);
+    void onFramesNotSent(int count);
+    void showPortState(PortSession::State state);
     void refreshPortList();
-    QString openFailureHelp() const;
     void warn(const QString &text, const QString &reason, const QString &help = QString());
 
     DialogForm *m_form = nullptr;
     QTimer *m_receiveTimer = nullptr;
-    QSerialPort *m_port = nullptr;
-    DeviceWatch *m_deviceWatch = nullptr;
+    PortSession *m_session = nullptr;
     ReceiveBuffer m_received;
-    // While the port closes, sending what was queued before.
-    OutputDrain *m_drain = nullptr;
 };
 
 #endif // DIALOG_H

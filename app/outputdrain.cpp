@@ -44,15 +44,15 @@ qint64 queuedInDevice(QSerialPort &port)
 #endif
 }
 
-// Time for the line to carry what is queued (ten bits a byte at 8N1), with room to spare.
-QDeadlineTimer drainDeadline(QSerialPort &port)
+} // namespace
+
+// The line carries ten bits for each byte at 8N1.
+QDeadlineTimer drainDeadline(QSerialPort &port, qint64 alsoQueued)
 {
     constexpr qint64 SpareMs = 1000;
-    const qint64 bytes = port.bytesToWrite() + queuedInDevice(port);
+    const qint64 bytes = port.bytesToWrite() + queuedInDevice(port) + alsoQueued;
     return QDeadlineTimer(bytes * 10 * 1000 / qMax(port.baudRate(), 1) * 2 + SpareMs);
 }
-
-} // namespace
 
 bool hasQueuedOutput(QSerialPort &port)
 {
@@ -77,9 +77,14 @@ void drainOutput(QSerialPort &port)
 }
 
 OutputDrain::OutputDrain(QSerialPort &port, QObject *parent)
+    : OutputDrain(port, drainDeadline(port), parent)
+{
+}
+
+OutputDrain::OutputDrain(QSerialPort &port, const QDeadlineTimer &deadline, QObject *parent)
     : QObject(parent)
     , m_port(port)
-    , m_deadline(drainDeadline(port))
+    , m_deadline(deadline)
     , m_keepRunning(std::make_unique<QEventLoopLocker>())
 {
     // The port writes out its own buffer as the event loop runs.
@@ -127,7 +132,8 @@ void OutputDrain::onBytesWritten()
 
 void OutputDrain::closePort()
 {
-    // A call queued before the drain stopped.
+    // The device drain's end is queued, and may arrive after the deadline or a close elsewhere
+    // has already stopped the drain.
     if (!m_keepRunning)
         return;
     stop();

@@ -15,6 +15,10 @@ class QThread;
 // Whether bytes written to the port are still on their way: in the port's buffer or in the driver's.
 bool hasQueuedOutput(QSerialPort &port);
 
+// When a close of the port must be over: the time the line needs to carry what is queued on it,
+// and alsoQueued bytes more, twice over, and a second to spare.
+QDeadlineTimer drainDeadline(QSerialPort &port, qint64 alsoQueued = 0);
+
 // Writes out everything queued on an open port and waits, for a bounded time,
 // until the device has sent it at the port's rate.
 void drainOutput(QSerialPort &port);
@@ -26,8 +30,9 @@ class OutputDrain : public QObject
     Q_OBJECT
 
 public:
-    // On an open port.
+    // The port must be open. The drain ends by the port's own deadline, or by the given one.
     explicit OutputDrain(QSerialPort &port, QObject *parent = nullptr);
+    OutputDrain(QSerialPort &port, const QDeadlineTimer &deadline, QObject *parent = nullptr);
     ~OutputDrain() override;
 
 signals:

@@ -29,7 +29,6 @@ struct Entry
 
 bool operator==(const Entry &a, const Entry &b);
 
-// "COM1" to "COM8".
 QStringList defaultNames();
 
 // One line for each thing the port says of itself; empty when it says nothing.

@@ -11,12 +11,10 @@ struct PortSettings
     QSerialPort::Parity parity;
     QSerialPort::StopBits stopBits;
     QSerialPort::FlowControl flowControl;
-    // Reads never wait in event-driven use, so nothing applies this time-out.
-    int timeoutMillisec;
 };
 
 inline constexpr PortSettings testerPortSettings{
-        1200, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, QSerialPort::NoFlowControl, 10,
+        1200, QSerialPort::Data8, QSerialPort::NoParity, QSerialPort::OneStop, QSerialPort::NoFlowControl,
 };
 
 #endif // PORTSETTINGS_H

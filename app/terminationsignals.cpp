@@ -21,9 +21,21 @@ constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // The handler only writes the signal's number here; the event loop reads it.
 int signalPipe[2] = {-1, -1};
 int caughtSignal = 0;
+// Whether an interrupt or a termination request has come already.
+volatile std::sig_atomic_t userAsked = 0;
 
 void onSignal(int number)
 {
+    // A second Ctrl-C or termination request ends the program at once, for when the user will not
+    // wait. A hang-up is no user insisting: a closing terminal's shell and its kernel each send one.
+    if (number != SIGHUP) {
+        if (userAsked) {
+            std::signal(number, SIG_DFL);
+            std::raise(number);
+            return;
+        }
+        userAsked = 1;
+    }
     const int savedErrno = errno;
     const unsigned char byte = static_cast<unsigned char>(number);
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
@@ -66,8 +78,7 @@ void endOnTerminationSignals()
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    // A second signal of the same kind ends the program at once, for when the user will not wait.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    action.sa_flags = SA_RESTART;
     for (const int number : endingSignals) {
         struct sigaction previous = {};
         // An ignored signal stays ignored, as under nohup.

@@ -27,6 +27,8 @@ PseudoTerminal::PseudoTerminal()
     // A program the test starts must not keep the device alive once the test lets go of it.
     ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    // A tester started by the test must not hold the master too: closing it would then not hang up.
+    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
     m_devicePath = QString::fromLocal8Bit(name);
 }
 

@@ -323,17 +323,30 @@ void ExitTest::queuedFramesOutliveTheWindow()
 void ExitTest::signalEndsLikeQuit_data()
 {
     QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<int>("times");
+    QTest::addColumn<bool>("endsAtOnce");
+    QTest::addColumn<bool>("deviceVanishes");
 
-    QTest::newRow("SIGINT, Ctrl-C") << int(SIGINT);
-    QTest::newRow("SIGTERM, logout") << int(SIGTERM);
-    QTest::newRow("SIGHUP, terminal closed") << int(SIGHUP);
+    QTest::newRow("SIGINT, Ctrl-C") << int(SIGINT) << 1 << false << false;
+    QTest::newRow("SIGTERM, logout") << int(SIGTERM) << 1 << false << false;
+    QTest::newRow("SIGHUP, terminal closed") << int(SIGHUP) << 1 << false << false;
+    // The shell and the kernel each send one when the terminal window closes.
+    QTest::newRow("SIGHUP twice") << int(SIGHUP) << 2 << false << false;
+    QTest::newRow("SIGINT twice: the user insists") << int(SIGINT) << 2 << true << false;
+    QTest::newRow("SIGTERM twice: the user insists") << int(SIGTERM) << 2 << true << false;
+    // With no window left, nothing is told: the program just ends.
+    QTest::newRow("SIGTERM, then the device vanishes") << int(SIGTERM) << 1 << false << true;
 }
 
 // The real program with its port open and more frames queued than the device holds: the signal
-// lets them all go out, the port's lock goes, and the program then ends by the signal.
+// lets them all go out, the port's lock goes, and the program then ends by the signal. The
+// same signal again from the user ends it at once.
 void ExitTest::signalEndsLikeQuit()
 {
     QFETCH(int, signalNumber);
+    QFETCH(int, times);
+    QFETCH(bool, endsAtOnce);
+    QFETCH(bool, deviceVanishes);
 
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("The program's window is driven through an X server");
@@ -395,11 +408,33 @@ void ExitTest::signalEndsLikeQuit()
     QTRY_VERIFY_WITH_TIMEOUT(outputSpeed() == speed_t(B4800), EndMs);
 
     QCOMPARE(::kill(tester, signalNumber), 0);
+    for (int i = 1; i < times; ++i) {
+        QTest::qWait(100);
+        QCOMPARE(::kill(tester, signalNumber), 0);
+    }
+    if (endsAtOnce) {
+        ended = waitForEnd(tester, EndMs, &status);
+        QVERIFY(ended);
+        QVERIFY2(WIFSIGNALED(status), qPrintable(QStringLiteral("wait status %1").arg(status)));
+        QCOMPARE(WTERMSIG(status), signalNumber);
+        // Left behind by a program that did not wait for its port.
+        QFile::remove(lockFile);
+        return;
+    }
     // The device takes nothing yet: the program waits for it, the port still locked.
     QTest::qWait(1000);
     QCOMPARE(::waitpid(tester, &status, WNOHANG), 0);
     QVERIFY(QFileInfo::exists(lockFile));
 
+    if (deviceVanishes) {
+        device.closeMaster();
+        ended = waitForEnd(tester, EndMs, &status);
+        QVERIFY2(ended, "the program ran on after its device went");
+        QVERIFY2(WIFSIGNALED(status), qPrintable(QStringLiteral("wait status %1").arg(status)));
+        QCOMPARE(WTERMSIG(status), signalNumber);
+        QVERIFY2(!QFileInfo::exists(lockFile), qPrintable(lockFile));
+        return;
+    }
     const QByteArray bytes = device.receive(Frames * frame.size(), EndMs);
     ended = waitForEnd(tester, EndMs, &status);
     QVERIFY(ended);

@@ -56,5 +56,5 @@ void PortNameTest::shown()
     QVERIFY(shownPortName(name).size() <= 60);
 }
 
-QTEST_MAIN(PortNameTest)
+QTEST_APPLESS_MAIN(PortNameTest)
 #include "tst_portname.moc"

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 // What the window reports for the bytes a TNC passes back, and when.
 class ReceiveTest : public QObject
 {
@@ -43,6 +45,28 @@ constexpr int ReportTimeoutMs = 5000;
 const QByteArray q0qq = kissFrameFrom("a260a2a24040");
 // The destination, then a sender field whose FEND comes transposed, as a TNC passes it on.
 const QByteArray backQuote0qq = kissFrameFrom("dbdc60a2a24040");
+
+// Calls back whenever the widget is enabled or disabled.
+class EnabledChangeWatch : public QObject
+{
+public:
+    EnabledChangeWatch(QWidget *widget, std::function<void()> changed)
+        : m_changed(std::move(changed))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            m_changed();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_changed;
+};
 
 QString report(const QString &sender)
 {
@@ -221,27 +245,43 @@ void ReceiveTest::vanishingDeviceReportsWhatCame_data()
 {
     QTest::addColumn<QByteArray>("received");
     QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("queuedFrames");
 
-    QTest::newRow("a frame") << q0qq << QStringList{report(QStringLiteral("Q0QQ  "))};
-    QTest::newRow("fifteen bytes") << q0qq.left(15) << QStringList();
+    QTest::newRow("a frame") << q0qq << QStringList{report(QStringLiteral("Q0QQ  "))} << 0;
+    QTest::newRow("fifteen bytes") << q0qq.left(15) << QStringList() << 0;
+    // More than the device holds: the port has frames to write when the device goes.
+    QTest::newRow("a frame, frames queued") << q0qq << QStringList{report(QStringLiteral("Q0QQ  "))} << 1000;
 }
 
 void ReceiveTest::vanishingDeviceReportsWhatCame()
 {
     QFETCH(QByteArray, received);
     QFETCH(QStringList, lines);
+    QFETCH(int, queuedFrames);
 
     auto *settle = m_window->dialog.findChild<QTimer *>();
     QVERIFY(settle);
+    m_window->callsign->setText(QStringLiteral("Q0QQ"));
+    for (int i = 0; i < queuedFrames; ++i)
+        m_window->sendButton->click();
     QVERIFY(m_device->send(received));
     QTRY_VERIFY(settle->isActive());
+
+    // The lines the window shows at the moment "Open Port" comes back.
+    QStringList linesWhenShownClosed{QStringLiteral("never shown closed")};
+    EnabledChangeWatch openButtonWatch(m_window->openButton, [&] {
+        if (m_window->openButton->isEnabled())
+            linesWhenShownClosed = m_window->receivedLines();
+    });
     m_device->closeMaster();
 
     QTRY_VERIFY(m_window->isShownClosed());
     QCOMPARE(m_window->receivedLines(), lines);
-    // Told after the report, and nothing more once the settle time has passed.
-    QCOMPARE(m_window->warnings().size(), 1);
+    QCOMPARE(linesWhenShownClosed, lines);
+    // Told after the report, once, and nothing more once the settle time has passed.
+    QTRY_COMPARE(m_window->warnings().size(), 1);
     QTest::qWait(QuietMs);
+    QCOMPARE(m_window->warnings().size(), 1);
     QCOMPARE(m_window->receivedLines(), lines);
 }
 

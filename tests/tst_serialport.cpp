@@ -37,7 +37,9 @@ private slots:
     void pendingOutputIsWrittenBeforeClosing();
     void closingKeepsTheWindowResponsive();
     void closingPortTakesNothing();
+    void deviceVanishingWhileClosing_data();
     void deviceVanishingWhileClosing();
+    void fullOutputBufferKeepsThePortOpen();
     void staleInputIsNotReported();
 };
 
@@ -469,24 +471,66 @@ void SerialPortTest::closingPortTakesNothing()
     QCOMPARE(next.receiveFor(300), QByteArray());
 }
 
-// The queued frames can no longer go out: the close ends at once, not when its time is up.
+void SerialPortTest::deviceVanishingWhileClosing_data()
+{
+    QTest::addColumn<bool>("typedMeanwhile");
+
+    QTest::newRow("port box untouched") << false;
+    QTest::newRow("another name typed meanwhile") << true;
+}
+
+// The queued frames can no longer go out: the close ends at once, not when its time is up, and
+// the warning names the device that went.
 void SerialPortTest::deviceVanishingWhileClosing()
 {
+    QFETCH(bool, typedMeanwhile);
+
     auto device = std::make_unique<PseudoTerminal>();
     QVERIFY(device->isValid());
+    const QString path = device->devicePath();
     TesterWindow window;
-    window.open(device->devicePath());
+    window.open(path);
     queueFrames(window, QueuedFrames);
     QTest::mouseClick(window.closeButton, Qt::LeftButton);
     QVERIFY(window.isShownClosing());
+    if (typedMeanwhile)
+        window.portBox->setEditText(QStringLiteral("/dev/ttyUSB7"));
 
     device->closeMaster();
 
     QTRY_VERIFY(window.isShownClosed());
     QCOMPARE(device->openCount(), 0);
     QTRY_COMPARE(window.warnings().size(), 1);
+    QCOMPARE(window.warnings().constFirst()->text(),
+             QStringLiteral("The port %1 stopped working and was closed.").arg(path));
     QCOMPARE(window.warnings().constFirst()->informativeText(),
              QStringLiteral("The device was disconnected or switched off."));
+}
+
+// More frames than the device holds, queued in one turn of the event loop while it reads
+// nothing, then a frame comes back: it is reported, the port stays open with nothing to tell,
+// and every frame reaches the device in order once it reads.
+void SerialPortTest::fullOutputBufferKeepsThePortOpen()
+{
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    TesterWindow window;
+    window.open(device.devicePath());
+    queueFrames(window, QueuedFrames);
+    QTest::qWait(500);
+
+    QVERIFY(device.send(kissFrameFrom("a260a2a24040")));
+    QTRY_COMPARE_WITH_TIMEOUT(window.receivedLines(), QStringList{QStringLiteral("Packet Received From: Q0QQ  ")},
+                              5000);
+    QTest::qWait(1000);
+    QVERIFY(window.isShownOpen());
+    QVERIFY(window.warnings().isEmpty());
+
+    const QByteArray bytes = device.receive(QueuedFrames * FrameSize, 30000);
+    QCOMPARE(bytes.size(), QueuedFrames * FrameSize);
+    QVERIFY(bytes == kissFrameFrom("a260a2a24040").repeated(QueuedFrames));
+    QVERIFY(window.isShownOpen());
+    QVERIFY(window.warnings().isEmpty());
 }
 
 void SerialPortTest::staleInputIsNotReported()

@@ -62,9 +62,6 @@ void TransmitTest::closedPortSendsNothing()
     TesterWindow window;
     window.portBox->setEditText(device.devicePath());
 
-    // Each of the frame's bytes is still handed to the closed port, which refuses it.
-    for (int i = 0; i < 34; ++i)
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("device not open")));
     window.transmit(QStringLiteral("Q0QQ"));
 
     QVERIFY(window.isShownClosed());

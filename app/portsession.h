@@ -1,0 +1,114 @@
+#ifndef PORTSESSION_H
+#define PORTSESSION_H
+
+#include "portsettings.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QDeadlineTimer>
+#include <QObject>
+#include <QSerialPort>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+class DeviceWatch;
+class OutputDrain;
+class QEventLoopLocker;
+
+// The life of the tester's one serial port: opening it, the frames written to it, the bytes it
+// receives, and its close, which lets queued frames go out first. The port is in exactly one
+// state at a time, and only a device that really went away ends it early.
+class PortSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State {
+        Closed,
+        Open,
+        // Frames queued before the close still go out; nothing new is taken.
+        Closing,
+    };
+    Q_ENUM(State)
+
+    explicit PortSession(QObject *parent = nullptr);
+    // Whatever is still queued goes out before the port closes: no event loop runs for it any more.
+    ~PortSession() override;
+
+    State state() const { return m_state; }
+    // The device the port has open, or was last asked to open.
+    QString portName() const;
+    // The settings the next open gets unless it is given others; a rate chosen while the port
+    // closes shows here once it is closed.
+    PortSettings settings() const { return m_settings; }
+    // The handle of the open device, for tests that look at its line; -1 when closed.
+    qintptr handle() const;
+
+    // Opens the device read-write; tells openFailed() when it cannot. Returns whether it is open.
+    bool open(const QString &name, const PortSettings &settings);
+    // Closes the port once the frames queued so far have gone out, or once the line would have
+    // carried them twice over and a second more, whichever comes first.
+    void close();
+    // Applied to an open port at once; while it closes, the queued frames keep the rate they
+    // were queued for and the new one is taken once it is closed.
+    void setBaudRate(qint32 rate);
+    // Queues one frame; an open port sends it after those queued before it. A closing or closed
+    // port takes nothing.
+    void writeFrame(const QByteArray &frame);
+    // Everything received since the last call.
+    QByteArray readAll();
+
+signals:
+    void stateChanged(PortSession::State state);
+    // Bytes have arrived; readAll() gives them.
+    void readyRead();
+    void openFailed(const QString &reason, const QString &help);
+    // Once for each device that goes away while the port is open or closing, after every byte it
+    // sent before is handed over and before the state turns Closed.
+    void broke(const QString &reason);
+    // A close ran out of time: so many queued frames were never written to the device. None of
+    // them went out in part.
+    void framesNotSent(int count);
+
+private:
+    void setState(State state);
+    void writeNextFrames();
+    qint64 unsentBytes() const;
+    void onPortError(QSerialPort::SerialPortError error);
+    void checkDevice();
+    void onDeviceVanished();
+    void breakOff(const QString &reason);
+    void onCloseTimeUp();
+    void onDrainClosed();
+    void closeNow();
+    void finishClose(int notSent);
+    void drainNow();
+    QString openFailureHelp() const;
+    static QString vanishedReason();
+
+    // As given: the port shortens names in /dev to the device's own.
+    QString m_portName;
+    QSerialPort *m_port = nullptr;
+    DeviceWatch *m_watch = nullptr;
+    OutputDrain *m_drain = nullptr;
+    State m_state = State::Closed;
+    PortSettings m_settings = testerPortSettings;
+    // Set by a rate change while the port closes.
+    std::optional<qint32> m_heldRate;
+    // Frames not yet handed to the port. The port gets a few whole frames at a time, and only once
+    // it has written out the last few, so that every write fits in the driver's buffer at once:
+    // a close that runs out of time then leaves no frame half written.
+    QByteArrayList m_unsent;
+    int m_framesInPort = 0;
+    // Frames a close found neither sent nor still to be sent.
+    int m_framesCutOff = 0;
+    bool m_deviceCheckQueued = false;
+    // While the queued frames go out: the close's time limit, and the application kept running.
+    QDeadlineTimer m_closeDeadline;
+    QTimer m_closeTimer;
+    std::unique_ptr<QEventLoopLocker> m_keepRunning;
+};
+
+#endif // PORTSESSION_H
