@@ -24,8 +24,6 @@ PseudoTerminal::PseudoTerminal()
     }
     // The device is free until the tester opens it, as a serial port nobody uses.
     ::close(slave);
-    // A program the test starts must not keep the device alive once the test lets go of it.
-    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
     // A tester started by the test must not hold the master too: closing it would then not hang up.
     ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
