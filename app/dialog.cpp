@@ -5,6 +5,7 @@
 #include "kissframe.h"
 #include "openfailure.h"
 #include "outputdrain.h"
+#include "portbox.h"
 #include "portlist.h"
 #include "portname.h"
 #include "portsettings.h"
@@ -49,6 +50,7 @@ void showPortEntries(QComboBox &box, const QList<PortList::Entry> &entries)
     }
     while (box.count() > entries.size())
         box.removeItem(box.count() - 1);
+    PortBox::fitListToEntries(box);
 }
 
 // The user's ways of opening a combo box's list: a press on it, F4, Alt+Down.
@@ -78,6 +80,16 @@ Dialog::Dialog(QWidget *parent)
     m_form->portBox->setEditable(true);
     // A typed name is used for the next open, not kept: the list holds the machine's own ports.
     m_form->portBox->setInsertPolicy(QComboBox::NoInsert);
+    PortBox::showNameAsToolTip(*m_form->portBox);
+    // The box's line edit, made only now, came last in the focus chain, where Shift+Tab from Quit
+    // would reach it and then skip every control after the box. Qt's setTabOrder takes a widget
+    // that hands its focus on for the one it hands it to, so the edit is moved while it does not.
+    QLineEdit *portEdit = m_form->portBox->lineEdit();
+    portEdit->setFocusProxy(nullptr);
+    QWidget::setTabOrder(m_form->portBox, portEdit);
+    portEdit->setFocusProxy(m_form->portBox);
+    // The report is read, not written: Tab goes on to the next control, as everywhere else.
+    m_form->recvEdit->setTabChangesFocus(true);
     // Read again whenever the user opens the list, for adapters plugged in or pulled out since.
     m_form->portBox->installEventFilter(this);
     // Reading the machine's ports takes as long as drawing the window: it is done once the event
