@@ -1,8 +1,16 @@
 #include "portname.h"
+#include "testerwindow.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QLabel>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
+#include <QTextLayout>
 
-// How a port name appears in a message: whole while short, elided in the middle when long.
+// How a port name appears in a message: whole while short, elided in the middle when long, and
+// never broken across lines.
 class PortNameTest : public QObject
 {
     Q_OBJECT
@@ -10,6 +18,9 @@ class PortNameTest : public QObject
 private slots:
     void shown_data();
     void shown();
+    void keptOnOneLine_data();
+    void keptOnOneLine();
+    void warningKeepsNameOnOneLine();
 };
 
 namespace {
@@ -17,6 +28,38 @@ namespace {
 // A character outside the Basic Multilingual Plane: two UTF-16 code units.
 const QString satellite = QString::fromUtf8("\xf0\x9f\x9b\xb0");
 const QChar ellipsis(0x2026);
+const QChar wordJoiner(0x2060);
+
+QString withoutJoiners(QString text)
+{
+    return text.remove(wordJoiner);
+}
+
+// The lines a text takes when laid out as a message box's label lays out plain text.
+QStringList laidOutLines(const QString &text, const QFont &font, qreal width)
+{
+    QTextDocument document;
+    document.setDefaultFont(font);
+    document.setPlainText(text);
+    document.setTextWidth(width);
+    document.documentLayout()->documentSize();
+    QStringList lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i)
+            lines.append(block.text().mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength()));
+    }
+    return lines;
+}
+
+bool oneLineHolds(const QStringList &lines, const QString &part)
+{
+    for (const QString &line : lines) {
+        if (line.contains(part))
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -52,8 +95,66 @@ void PortNameTest::shown()
     QFETCH(QString, name);
     QFETCH(QString, shown);
 
-    QCOMPARE(shownPortName(name), shown);
-    QVERIFY(shownPortName(name).size() <= 60);
+    QCOMPARE(withoutJoiners(shownPortName(name)), shown);
+    QVERIFY(withoutJoiners(shownPortName(name)).size() <= 60);
+    QCOMPARE(shownPortName(name), ::keptOnOneLine(shown));
+}
+
+void PortNameTest::keptOnOneLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("kept"); // false: the text as it is, to show that it would break
+
+    const QString byId = QStringLiteral("/dev/serial/by-id/usb-Pelkor_TNC_0123-if00-port0");
+    QTest::newRow("by-id path") << byId << true;
+    QTest::newRow("control: by-id path as it is") << byId << false;
+    QTest::newRow("short path") << QStringLiteral("/dev/ttyS0") << true;
+    QTest::newRow("control: short path as it is") << QStringLiteral("/dev/ttyS0") << false;
+    QTest::newRow("name with spaces") << QStringLiteral("my tnc port") << true;
+    QTest::newRow("elided") << byId.left(20) + ellipsis + byId.right(20) << true;
+    QTest::newRow("Windows name") << QStringLiteral("COM3") << true;
+    QTest::newRow("empty") << QString() << true;
+}
+
+void PortNameTest::keptOnOneLine()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, kept);
+
+    const QString shown = kept ? ::keptOnOneLine(text) : text;
+    QCOMPARE(withoutJoiners(shown), text);
+
+    // Nowhere inside may a line break, by Unicode's rules as Qt applies them.
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, shown);
+    int inside = 0;
+    while (breaks.toNextBoundary() > 0 && breaks.position() < shown.size())
+        ++inside;
+    QCOMPARE(inside == 0, kept);
+
+    // Laid out in a message narrower than the sentence but wide enough for the name.
+    QFont font;
+    font.setPointSize(12);
+    const QString sentence = QStringLiteral("Could not open the port %1.");
+    const qreal width = QFontMetricsF(font).horizontalAdvance(sentence.arg(text)) * 0.75;
+    if (QFontMetricsF(font).horizontalAdvance(text + QLatin1Char('.')) + 10 > width)
+        QSKIP("The text is too wide for the test's line");
+    const QStringList lines = laidOutLines(sentence.arg(shown), font, width);
+    QCOMPARE(oneLineHolds(lines, shown), kept);
+}
+
+// The real warning, as the window shows it.
+void PortNameTest::warningKeepsNameOnOneLine()
+{
+    const QString name = QStringLiteral("/dev/serial/by-id/usb-Pelkor_TNC_missing-if00-port0");
+    TesterWindow tester;
+    tester.open(name);
+    QTRY_COMPARE(tester.warnings().size(), 1);
+    const QLabel *label = tester.warnings().constFirst()->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    QVERIFY(label);
+    QVERIFY(withoutJoiners(label->text()).contains(name));
+    const QString lines = withoutJoiners(
+            laidOutLines(label->text(), label->font(), label->contentsRect().width()).join(QLatin1Char('\n')));
+    QVERIFY2(lines.contains(name), qPrintable(lines));
 }
 
 QTEST_MAIN(PortNameTest)

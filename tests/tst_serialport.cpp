@@ -195,7 +195,7 @@ void SerialPortTest::portNameChangeClosesPort()
     QCOMPARE(second.openCount(), 0);
     QTest::mouseClick(window.openButton, Qt::LeftButton);
     QTRY_COMPARE(window.warnings().size(), 1);
-    QVERIFY(window.warnings().constFirst()->text().contains(QStringLiteral("COM3")));
+    QVERIFY(TesterWindow::textOf(window.warnings().constFirst()).contains(QStringLiteral("COM3")));
 }
 
 void SerialPortTest::typingWhileClosedOpensNothing()
@@ -261,7 +261,7 @@ void SerialPortTest::failedOpenIsShown()
     QMessageBox *warning = window.warnings().constFirst();
     QCOMPARE(warning->icon(), QMessageBox::Warning);
     QCOMPARE(warning->windowModality(), Qt::WindowModal);
-    QVERIFY2(warning->text().contains(portName), qPrintable(warning->text()));
+    QVERIFY2(TesterWindow::textOf(warning).contains(portName), qPrintable(TesterWindow::textOf(warning)));
     // The system's reason, then a paragraph on what usually helps.
     QCOMPARE(warning->informativeText(), reason + QStringLiteral("\n\n") + help);
 
@@ -300,9 +300,10 @@ void SerialPortTest::unusableNameIsTold()
     QVERIFY(window.isShownClosed());
     QTRY_COMPARE(window.warnings().size(), 1);
     QMessageBox *warning = window.warnings().constFirst();
-    QVERIFY2(warning->text().startsWith(textStart), qPrintable(warning->text()));
-    QVERIFY2(warning->text().endsWith(textEnd), qPrintable(warning->text()));
-    QVERIFY2(warning->text().size() < 100, qPrintable(warning->text()));
+    const QString text = TesterWindow::textOf(warning);
+    QVERIFY2(text.startsWith(textStart), qPrintable(text));
+    QVERIFY2(text.endsWith(textEnd), qPrintable(text));
+    QVERIFY2(text.size() < 100, qPrintable(text));
     QVERIFY(!warning->informativeText().isEmpty());
     const QRect screen = warning->screen()->availableGeometry();
     QTRY_VERIFY2(screen.contains(warning->frameGeometry()),
@@ -331,7 +332,7 @@ void SerialPortTest::vanishedDeviceIsClosedOnce()
 
     QTRY_VERIFY(window.isShownClosed());
     QTRY_COMPARE(window.warnings().size(), 1);
-    QVERIFY(window.warnings().constFirst()->text().contains(path));
+    QVERIFY(TesterWindow::textOf(window.warnings().constFirst()).contains(path));
     // Not the text of some older error that the library still holds.
     QCOMPARE(window.warnings().constFirst()->informativeText(),
              QStringLiteral("The device was disconnected or switched off."));
