@@ -243,14 +243,14 @@ void SerialPortTest::failedOpenIsShown()
     QStringList machinePorts;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         machinePorts.append(info.systemLocation());
-    QString help = OpenFailure::help(OpenFailure::Kind::NoSuchDevice, machinePorts);
+    QString help = OpenFailure::help({OpenFailure::Kind::NoSuchDevice, {}, {}}, machinePorts);
     if (heldElsewhere) {
         QVERIFY(holder.open(QIODevice::ReadWrite));
         portName = device.devicePath();
         QSerialPort contender(portName);
         QVERIFY(!contender.open(QIODevice::ReadWrite));
         reason = contender.errorString();
-        help = OpenFailure::help(OpenFailure::Kind::Busy, {});
+        help = OpenFailure::help({OpenFailure::Kind::Busy, {}, {}}, {});
     }
 
     TesterWindow window;
