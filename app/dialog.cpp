@@ -10,6 +10,7 @@
 #include "portname.h"
 #include "portsettings.h"
 
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -65,6 +66,14 @@ bool opensList(const QEvent &event)
             || (key.key() == Qt::Key_Down && (key.modifiers() & Qt::AltModifier));
 }
 
+QIcon applicationIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1/pelkor-tester.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 } // namespace
 
 Dialog::Dialog(QWidget *parent)
@@ -72,6 +81,9 @@ Dialog::Dialog(QWidget *parent)
     , m_form(new DialogForm)
 {
     m_form->setupUi(this);
+    // The resource is linked from a static library: nothing else would keep it in the program.
+    Q_INIT_RESOURCE(icons);
+    setWindowIcon(applicationIcon());
     // Otherwise Quit, the dialog's first button, is its default: Return in a field would end the program.
     for (QPushButton *button : {m_form->QuitButton, m_form->OpenButton, m_form->CloseButton, m_form->sendButton})
         button->setAutoDefault(false);
