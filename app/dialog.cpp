@@ -93,13 +93,7 @@ Dialog::Dialog(QWidget *parent)
     // A typed name is used for the next open, not kept: the list holds the machine's own ports.
     m_form->portBox->setInsertPolicy(QComboBox::NoInsert);
     PortBox::showNameAsToolTip(*m_form->portBox);
-    // The box's line edit, made only now, came last in the focus chain, where Shift+Tab from Quit
-    // would reach it and then skip every control after the box. Qt's setTabOrder takes a widget
-    // that hands its focus on for the one it hands it to, so the edit is moved while it does not.
-    QLineEdit *portEdit = m_form->portBox->lineEdit();
-    portEdit->setFocusProxy(nullptr);
-    QWidget::setTabOrder(m_form->portBox, portEdit);
-    portEdit->setFocusProxy(m_form->portBox);
+    PortBox::keepEditInFocusOrder(*m_form->portBox);
     // The report is read, not written: Tab goes on to the next control, as everywhere else.
     m_form->recvEdit->setTabChangesFocus(true);
     // Read again whenever the user opens the list, for adapters plugged in or pulled out since.

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QScrollBar>
 
 namespace PortBox {
@@ -25,6 +26,18 @@ void showNameAsToolTip(QComboBox &box)
     box.setToolTip(box.currentText());
     // Of an editable box, also every change of the typed text.
     QObject::connect(&box, &QComboBox::currentTextChanged, &box, &QWidget::setToolTip);
+}
+
+void keepEditInFocusOrder(QComboBox &box)
+{
+    QLineEdit *edit = box.lineEdit();
+    if (!edit)
+        return;
+    // Qt's setTabOrder takes a widget that hands its focus on for the one it hands it to, so the
+    // edit is moved while it does not.
+    edit->setFocusProxy(nullptr);
+    QWidget::setTabOrder(&box, edit);
+    edit->setFocusProxy(&box);
 }
 
 } // namespace PortBox

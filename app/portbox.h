@@ -14,6 +14,11 @@ void fitListToEntries(QComboBox &box);
 // Keeps the box's tooltip the whole name in it, picked from the list or typed.
 void showNameAsToolTip(QComboBox &box);
 
+// Puts the line edit of a box made editable after its window was built back beside the box in the
+// focus chain. Qt adds the new edit at the chain's end, where Shift+Tab from the window's first
+// control reaches the box and then skips every control after it.
+void keepEditInFocusOrder(QComboBox &box);
+
 } // namespace PortBox
 
 #endif // PORTBOX_H

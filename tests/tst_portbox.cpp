@@ -3,7 +3,11 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 // Names longer than the port box: its drop-down list widens to the widest entry, and its tooltip
 // holds the whole name.
@@ -17,6 +21,8 @@ private slots:
     void listFollowsNewEntries();
     void toolTipIsWholeName_data();
     void toolTipIsWholeName();
+    void editKeepsFocusOrder_data();
+    void editKeepsFocusOrder();
     void testerWindow();
 };
 
@@ -144,6 +150,60 @@ void PortBoxTest::toolTipIsWholeName()
         QTest::keyClicks(narrow.box.lineEdit(), typed);
     }
     QCOMPARE(narrow.box.toolTip(), toolTip);
+}
+
+void PortBoxTest::editKeepsFocusOrder_data()
+{
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<QStringList>("order");
+
+    const QStringList order{QStringLiteral("first"), QStringLiteral("box"), QStringLiteral("second"),
+                            QStringLiteral("third")};
+    QStringList reversed = order;
+    std::reverse(reversed.begin() + 1, reversed.end());
+    QTest::newRow("Tab") << true << false << order;
+    QTest::newRow("Shift+Tab") << true << true << reversed;
+    // Shows the fault: backwards, the box comes right after the first control, and from there
+    // Shift+Tab goes back to it, never reaching the controls after the box.
+    QTest::newRow("control: Shift+Tab, edit left last") << false << true
+                                                        << QStringList{QStringLiteral("first"), QStringLiteral("box"),
+                                                                       QStringLiteral("first"), QStringLiteral("box")};
+}
+
+// A box made editable after the controls around it, as the window's form and constructor do.
+void PortBoxTest::editKeepsFocusOrder()
+{
+    QFETCH(bool, kept);
+    QFETCH(bool, backwards);
+    QFETCH(QStringList, order);
+
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    for (const QString &name :
+         {QStringLiteral("first"), QStringLiteral("box"), QStringLiteral("second"), QStringLiteral("third")}) {
+        QWidget *control = name == QLatin1String("box") ? static_cast<QWidget *>(new QComboBox) : new QPushButton(name);
+        control->setObjectName(name);
+        control->setFocusPolicy(Qt::StrongFocus);
+        layout->addWidget(control);
+    }
+    auto *box = window.findChild<QComboBox *>(QStringLiteral("box"));
+    box->setEditable(true);
+    if (kept)
+        PortBox::keepEditInFocusOrder(*box);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // The window's own focus: other tests' windows may be active on the same display.
+    window.findChild<QWidget *>(QStringLiteral("first"))->setFocus();
+    QStringList visited{QStringLiteral("first")};
+    for (int i = 1; i < order.size(); ++i) {
+        QTest::keyClick(window.focusWidget(), backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        QWidget *focused = window.focusWidget();
+        visited.append(focused == box->lineEdit() ? QStringLiteral("box") : focused->objectName());
+    }
+    QCOMPARE(visited, order);
 }
 
 void PortBoxTest::testerWindow()
