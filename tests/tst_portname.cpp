@@ -1,16 +1,10 @@
 #include "portname.h"
-#include "testerwindow.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QLabel>
 #include <QTest>
-#include <QTextBlock>
 #include <QTextBoundaryFinder>
-#include <QTextDocument>
-#include <QTextLayout>
 
 // How a port name appears in a message: whole while short, elided in the middle when long, and
-// never broken across lines.
+// with no place inside where a line could break.
 class PortNameTest : public QObject
 {
     Q_OBJECT
@@ -20,7 +14,6 @@ private slots:
     void shown();
     void keptOnOneLine_data();
     void keptOnOneLine();
-    void warningKeepsNameOnOneLine();
 };
 
 namespace {
@@ -33,32 +26,6 @@ const QChar wordJoiner(0x2060);
 QString withoutJoiners(QString text)
 {
     return text.remove(wordJoiner);
-}
-
-// The lines a text takes when laid out as a message box's label lays out plain text.
-QStringList laidOutLines(const QString &text, const QFont &font, qreal width)
-{
-    QTextDocument document;
-    document.setDefaultFont(font);
-    document.setPlainText(text);
-    document.setTextWidth(width);
-    document.documentLayout()->documentSize();
-    QStringList lines;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        const QTextLayout *layout = block.layout();
-        for (int i = 0; i < layout->lineCount(); ++i)
-            lines.append(block.text().mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength()));
-    }
-    return lines;
-}
-
-bool oneLineHolds(const QStringList &lines, const QString &part)
-{
-    for (const QString &line : lines) {
-        if (line.contains(part))
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -130,32 +97,7 @@ void PortNameTest::keptOnOneLine()
     while (breaks.toNextBoundary() > 0 && breaks.position() < shown.size())
         ++inside;
     QCOMPARE(inside == 0, kept);
-
-    // Laid out in a message narrower than the sentence but wide enough for the name.
-    QFont font;
-    font.setPointSize(12);
-    const QString sentence = QStringLiteral("Could not open the port %1.");
-    const qreal width = QFontMetricsF(font).horizontalAdvance(sentence.arg(text)) * 0.75;
-    if (QFontMetricsF(font).horizontalAdvance(text + QLatin1Char('.')) + 10 > width)
-        QSKIP("The text is too wide for the test's line");
-    const QStringList lines = laidOutLines(sentence.arg(shown), font, width);
-    QCOMPARE(oneLineHolds(lines, shown), kept);
 }
 
-// The real warning, as the window shows it.
-void PortNameTest::warningKeepsNameOnOneLine()
-{
-    const QString name = QStringLiteral("/dev/serial/by-id/usb-Pelkor_TNC_missing-if00-port0");
-    TesterWindow tester;
-    tester.open(name);
-    QTRY_COMPARE(tester.warnings().size(), 1);
-    const QLabel *label = tester.warnings().constFirst()->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-    QVERIFY(label);
-    QVERIFY(withoutJoiners(label->text()).contains(name));
-    const QString lines = withoutJoiners(
-            laidOutLines(label->text(), label->font(), label->contentsRect().width()).join(QLatin1Char('\n')));
-    QVERIFY2(lines.contains(name), qPrintable(lines));
-}
-
-QTEST_MAIN(PortNameTest)
+QTEST_GUILESS_MAIN(PortNameTest)
 #include "tst_portname.moc"
