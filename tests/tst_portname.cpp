@@ -99,5 +99,5 @@ void PortNameTest::keptOnOneLine()
     QCOMPARE(inside == 0, kept);
 }
 
-QTEST_GUILESS_MAIN(PortNameTest)
+QTEST_APPLESS_MAIN(PortNameTest)
 #include "tst_portname.moc"
