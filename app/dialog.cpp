@@ -2,9 +2,11 @@
 
 #include "dialogform.h"
 #include "kissframe.h"
+#include "portbox.h"
 #include "portlist.h"
 #include "portname.h"
 
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -34,6 +36,7 @@ void showPortEntries(QComboBox &box, const QList<PortList::Entry> &entries)
     }
     while (box.count() > entries.size())
         box.removeItem(box.count() - 1);
+    PortBox::fitListToEntries(box);
 }
 
 // The user's ways of opening a combo box's list: a press on it, F4, Alt+Down.
@@ -48,6 +51,14 @@ bool opensList(const QEvent &event)
             || (key.key() == Qt::Key_Down && (key.modifiers() & Qt::AltModifier));
 }
 
+QIcon applicationIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1/pelkor-tester.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 } // namespace
 
 Dialog::Dialog(QWidget *parent)
@@ -55,6 +66,9 @@ Dialog::Dialog(QWidget *parent)
     , m_form(new DialogForm)
 {
     m_form->setupUi(this);
+    // The resource is linked from a static library: nothing else would keep it in the program.
+    Q_INIT_RESOURCE(icons);
+    setWindowIcon(applicationIcon());
     // Otherwise Quit, the dialog's first button, is its default: Return in a field would end the program.
     for (QPushButton *button : {m_form->QuitButton, m_form->OpenButton, m_form->CloseButton, m_form->sendButton})
         button->setAutoDefault(false);
@@ -63,6 +77,10 @@ Dialog::Dialog(QWidget *parent)
     m_form->portBox->setEditable(true);
     // A typed name is used for the next open, not kept: the list holds the machine's own ports.
     m_form->portBox->setInsertPolicy(QComboBox::NoInsert);
+    PortBox::showNameAsToolTip(*m_form->portBox);
+    PortBox::keepEditInFocusOrder(*m_form->portBox);
+    // The report is read, not written: Tab goes on to the next control, as everywhere else.
+    m_form->recvEdit->setTabChangesFocus(true);
     // Read again whenever the user opens the list, for adapters plugged in or pulled out since.
     m_form->portBox->installEventFilter(this);
     // Reading the machine's ports takes as long as drawing the window: it is done once the event

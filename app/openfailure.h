@@ -11,21 +11,59 @@ namespace OpenFailure {
 enum class Kind {
     AccessDenied, // the device's file mode keeps this user out
     Busy, // another program holds the device or its lock file
+    StaleLock, // a lock file left behind by a program that is no longer running
     NoSuchDevice,
     Other,
 };
 
-// The serial port library reports a file mode that keeps the user out and a device that another
-// holds alike, as a permission error; only the device's file mode tells them apart.
-Kind kindOf(QSerialPort::SerialPortError error, bool deniedByFileMode);
+// Who may use a device, as its file says.
+struct DeviceAccess
+{
+    QString owner;
+    QString group;
+    bool groupIsRoot = false;
+    uint mode = 0; // the permission bits, as in 0660
+    // Whether the user belongs to the device's group, and whether this session does already:
+    // a group joined after logging in counts only from the next login.
+    bool userInGroup = false;
+    bool sessionInGroup = false;
+};
 
-// One sentence of help for the kind, naming the machine's serial ports where the device is
-// missing; empty where there is no usual cause to name.
-QString help(Kind kind, const QStringList &foundPorts);
+// What went wrong, with what the help has to name.
+struct Cause
+{
+    Kind kind = Kind::Other;
+    DeviceAccess access; // for AccessDenied
+    QString lockFile; // for StaleLock
+};
+
+// Asks the file system what a failed open's error stands for. The serial port library reports a
+// file mode that keeps the user out, a device that another program holds and a lock file left
+// behind alike, as a permission error; the device's file mode and the lock file tell them apart.
+Cause causeOf(QSerialPort::SerialPortError error, const QString &portName);
+
+// One or two sentences of help for the cause, naming the machine's serial ports where the device
+// is missing; empty where there is no usual cause to name.
+QString help(const Cause &cause, const QStringList &foundPorts);
 
 // Whether the file mode of the device a port name stands for keeps this user from reading and
 // writing it. Only Linux gives its serial devices to a group that users must join.
 bool deniedByFileMode(const QString &portName);
+
+// The owner, group and mode of a device file, and this user's part in its group.
+DeviceAccess deviceAccess(const QString &path);
+
+// The directories where Qt Serial Port looks for a place for its lock files, in its order.
+QStringList lockDirectories();
+
+// The lock file Qt Serial Port takes for a port: "LCK.." and the device's name below /dev, with
+// slashes turned into underscores, in the first of the directories it can read and either holds
+// that file already or can be written. Empty where there is none.
+QString lockFilePath(const QString &portName, const QStringList &directories = lockDirectories());
+
+// Whether a lock file names a process of this machine that is no longer running. A lock file
+// gives the process id on its first line and, as Qt writes it, the machine's name on its third.
+bool isStaleLock(const QString &lockFile);
 
 } // namespace OpenFailure
 

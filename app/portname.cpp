@@ -1,5 +1,7 @@
 #include "portname.h"
 
+#include <QTextBoundaryFinder>
+
 namespace {
 
 // Longer than any device path, short enough for one line of a message box.
@@ -10,7 +12,7 @@ constexpr int MaxShownLength = 60;
 QString shownPortName(const QString &name)
 {
     if (name.size() <= MaxShownLength)
-        return name;
+        return keptOnOneLine(name);
 
     const QChar ellipsis(0x2026);
     int head = MaxShownLength / 2;
@@ -20,5 +22,18 @@ QString shownPortName(const QString &name)
         --head;
     if (name.at(name.size() - tail).isLowSurrogate())
         --tail;
-    return name.left(head) + ellipsis + name.right(tail);
+    return keptOnOneLine(name.left(head) + ellipsis + name.right(tail));
+}
+
+QString keptOnOneLine(const QString &text)
+{
+    const QChar wordJoiner(0x2060);
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    QString kept;
+    int from = 0;
+    while (breaks.toNextBoundary() > 0 && breaks.position() < text.size()) {
+        kept += text.mid(from, breaks.position() - from) + wordJoiner;
+        from = breaks.position();
+    }
+    return kept + text.mid(from);
 }

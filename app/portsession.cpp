@@ -270,15 +270,14 @@ void PortSession::drainNow()
 
 QString PortSession::openFailureHelp() const
 {
-    const bool denied = OpenFailure::deniedByFileMode(m_port->portName());
-    const OpenFailure::Kind kind = OpenFailure::kindOf(m_port->error(), denied);
+    const OpenFailure::Cause cause = OpenFailure::causeOf(m_port->error(), m_port->portName());
     // Only a missing device is helped by the list, and reading it takes a while.
     QStringList found;
-    if (kind == OpenFailure::Kind::NoSuchDevice) {
+    if (cause.kind == OpenFailure::Kind::NoSuchDevice) {
         for (const PortList::FoundPort &port : PortList::foundPorts())
             found.append(port.name);
     }
-    return OpenFailure::help(kind, found);
+    return OpenFailure::help(cause, found);
 }
 
 QString PortSession::vanishedReason()

@@ -63,6 +63,11 @@ QList<QMessageBox *> TesterWindow::warnings() const
     return shown;
 }
 
+QString TesterWindow::textOf(const QMessageBox *warning)
+{
+    return warning->text().remove(QChar(0x2060));
+}
+
 QStringList TesterWindow::receivedLines() const
 {
     const QString text = recvEdit->toPlainText();

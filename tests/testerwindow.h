@@ -35,6 +35,9 @@ public:
 
     // The warnings the window has opened and not yet been dismissed.
     QList<QMessageBox *> warnings() const;
+    // A warning's text as a user reads it: without the invisible word joiners that keep port
+    // names on one line.
+    static QString textOf(const QMessageBox *warning);
     QStringList receivedLines() const;
 };
 

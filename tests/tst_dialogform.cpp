@@ -1,4 +1,5 @@
 #include "dialogform.h"
+#include "pseudoterminal.h"
 #include "testerwindow.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 // The window's form as built onto the tester's window: its tree, looks, focus order, and
@@ -52,6 +54,8 @@ private slots:
     void focusChain();
     void focusMovesInOrder_data();
     void focusMovesInOrder();
+    void keyboardGoesRound_data();
+    void keyboardGoesRound();
 
     void receivedTextIsEditable();
     void receivedTextRefusesDrop_data();
@@ -763,6 +767,52 @@ void DialogFormTest::focusMovesInOrder()
     }
     // Round once, and back to the start.
     QCOMPARE(visited, order + QStringList{order.constFirst()});
+}
+
+void DialogFormTest::keyboardGoesRound_data()
+{
+    QTest::addColumn<bool>("portOpen");
+    QTest::addColumn<bool>("backwards");
+
+    QTest::newRow("Tab, port closed") << false << false;
+    QTest::newRow("Shift+Tab, port closed") << false << true;
+    // "Close Port" enabled takes its turn, "Open Port" disabled is passed over.
+    QTest::newRow("Tab, port open") << true << false;
+    QTest::newRow("Shift+Tab, port open") << true << true;
+}
+
+// Keys pressed in the tester's window, as a user goes round it: each enabled control in the
+// form's order, the received text included, and Shift+Tab in exactly the reverse order.
+void DialogFormTest::keyboardGoesRound()
+{
+    QFETCH(bool, portOpen);
+    QFETCH(bool, backwards);
+
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    TesterWindow tester;
+    QWidget *window = &tester.dialog;
+    if (portOpen) {
+        tester.open(device.devicePath());
+        QVERIFY(tester.isShownOpen());
+    }
+    QStringList order = focusOrder;
+    order.removeOne(portOpen ? QStringLiteral("OpenButton") : QStringLiteral("CloseButton"));
+    if (backwards)
+        std::reverse(order.begin() + 1, order.end());
+
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    window->findChild<QWidget *>(QStringLiteral("QuitButton"))->setFocus();
+    QStringList visited{formNameOf(QApplication::focusWidget(), window)};
+    for (int i = 0; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        visited.append(formNameOf(QApplication::focusWidget(), window));
+    }
+    QCOMPARE(visited, order + QStringList{order.constFirst()});
+    // The keys moved the focus only: nothing was typed into the received text on the way.
+    QCOMPARE(tester.recvEdit->toPlainText(), QString());
 }
 
 void DialogFormTest::receivedTextIsEditable()

@@ -232,7 +232,7 @@ void FormTranslationTest::dialogTextIsTranslated()
         QTRY_COMPARE(window.warnings().size(), 1);
         QMessageBox *warning = window.warnings().constFirst();
         const QString marked = RecordingTranslator::marked(QString::fromUtf8(source));
-        QCOMPARE(warning->text(), portName.isEmpty() ? marked : marked.arg(portName));
+        QCOMPARE(TesterWindow::textOf(warning), portName.isEmpty() ? marked : marked.arg(portName));
         // The warning's title is the window's, translated with it.
         QCOMPARE(warning->windowTitle(), RecordingTranslator::marked(QStringLiteral("Pelkor Tester")));
     }

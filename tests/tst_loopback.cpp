@@ -9,6 +9,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <time.h>
+
 namespace {
 
 // Decoding AFSK is quick, but a loaded machine may run the sanitizer builds side by side.
@@ -82,6 +85,20 @@ bool isDirewolf(qint64 pid)
 {
     QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
     return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "direwolf";
+}
+
+// Whether the link every Dire Wolf makes to its pseudo-terminal, in a place they all share, is
+// still there from before the given time and leads to the device. A link made later, by another
+// Dire Wolf that was given the same pseudo-terminal number, is not this test's.
+bool isLinkLeftBehind(const QString &device, const timespec &stopped)
+{
+    struct stat link = {};
+    if (::lstat("/tmp/kisstnc", &link) != 0 || !S_ISLNK(link.st_mode))
+        return false;
+    if (QFile::symLinkTarget(QStringLiteral("/tmp/kisstnc")) != device)
+        return false;
+    return link.st_mtim.tv_sec < stopped.tv_sec
+            || (link.st_mtim.tv_sec == stopped.tv_sec && link.st_mtim.tv_nsec <= stopped.tv_nsec);
 }
 
 } // namespace
@@ -176,10 +193,15 @@ void LoopbackTest::cleanupTestCase()
         return;
     const qint64 pid = m_tnc->direwolfPid();
     const QString directory = m_tnc->directory();
+    const QString device = m_tnc->device();
     QVERIFY2(m_tnc->stop(), "The loopback TNC did not stop on SIGTERM");
+    timespec stopped = {};
+    ::clock_gettime(CLOCK_REALTIME, &stopped);
     m_tnc.reset();
     QVERIFY2(!isDirewolf(pid), "Dire Wolf is still running");
+    // Nothing is left in shared places: neither the script's directory nor Dire Wolf's link.
     QVERIFY2(!QFileInfo::exists(directory), qPrintable(directory + QStringLiteral(" is left behind")));
+    QVERIFY2(!isLinkLeftBehind(device, stopped), "/tmp/kisstnc is left behind");
 }
 
 QTEST_MAIN(LoopbackTest)

@@ -1,8 +1,10 @@
 #include "portname.h"
 
 #include <QTest>
+#include <QTextBoundaryFinder>
 
-// How a port name appears in a message: whole while short, elided in the middle when long.
+// How a port name appears in a message: whole while short, elided in the middle when long, and
+// with no place inside where a line could break.
 class PortNameTest : public QObject
 {
     Q_OBJECT
@@ -10,6 +12,8 @@ class PortNameTest : public QObject
 private slots:
     void shown_data();
     void shown();
+    void keptOnOneLine_data();
+    void keptOnOneLine();
 };
 
 namespace {
@@ -17,6 +21,12 @@ namespace {
 // A character outside the Basic Multilingual Plane: two UTF-16 code units.
 const QString satellite = QString::fromUtf8("\xf0\x9f\x9b\xb0");
 const QChar ellipsis(0x2026);
+const QChar wordJoiner(0x2060);
+
+QString withoutJoiners(QString text)
+{
+    return text.remove(wordJoiner);
+}
 
 } // namespace
 
@@ -52,8 +62,41 @@ void PortNameTest::shown()
     QFETCH(QString, name);
     QFETCH(QString, shown);
 
-    QCOMPARE(shownPortName(name), shown);
-    QVERIFY(shownPortName(name).size() <= 60);
+    QCOMPARE(withoutJoiners(shownPortName(name)), shown);
+    QVERIFY(withoutJoiners(shownPortName(name)).size() <= 60);
+    QCOMPARE(shownPortName(name), ::keptOnOneLine(shown));
+}
+
+void PortNameTest::keptOnOneLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("kept"); // false: the text as it is, to show that it would break
+
+    const QString byId = QStringLiteral("/dev/serial/by-id/usb-Pelkor_TNC_0123-if00-port0");
+    QTest::newRow("by-id path") << byId << true;
+    QTest::newRow("control: by-id path as it is") << byId << false;
+    QTest::newRow("short path") << QStringLiteral("/dev/ttyS0") << true;
+    QTest::newRow("control: short path as it is") << QStringLiteral("/dev/ttyS0") << false;
+    QTest::newRow("name with spaces") << QStringLiteral("my tnc port") << true;
+    QTest::newRow("elided") << byId.left(20) + ellipsis + byId.right(20) << true;
+    QTest::newRow("Windows name") << QStringLiteral("COM3") << true;
+    QTest::newRow("empty") << QString() << true;
+}
+
+void PortNameTest::keptOnOneLine()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, kept);
+
+    const QString shown = kept ? ::keptOnOneLine(text) : text;
+    QCOMPARE(withoutJoiners(shown), text);
+
+    // Nowhere inside may a line break, by Unicode's rules as Qt applies them.
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, shown);
+    int inside = 0;
+    while (breaks.toNextBoundary() > 0 && breaks.position() < shown.size())
+        ++inside;
+    QCOMPARE(inside == 0, kept);
 }
 
 QTEST_APPLESS_MAIN(PortNameTest)

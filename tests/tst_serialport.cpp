@@ -197,7 +197,7 @@ void SerialPortTest::portNameChangeClosesPort()
     QCOMPARE(second.openCount(), 0);
     QTest::mouseClick(window.openButton, Qt::LeftButton);
     QTRY_COMPARE(window.warnings().size(), 1);
-    QVERIFY(window.warnings().constFirst()->text().contains(QStringLiteral("COM3")));
+    QVERIFY(TesterWindow::textOf(window.warnings().constFirst()).contains(QStringLiteral("COM3")));
 }
 
 void SerialPortTest::typingWhileClosedOpensNothing()
@@ -245,14 +245,14 @@ void SerialPortTest::failedOpenIsShown()
     QStringList machinePorts;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
         machinePorts.append(info.systemLocation());
-    QString help = OpenFailure::help(OpenFailure::Kind::NoSuchDevice, machinePorts);
+    QString help = OpenFailure::help({OpenFailure::Kind::NoSuchDevice, {}, {}}, machinePorts);
     if (heldElsewhere) {
         QVERIFY(holder.open(QIODevice::ReadWrite));
         portName = device.devicePath();
         QSerialPort contender(portName);
         QVERIFY(!contender.open(QIODevice::ReadWrite));
         reason = contender.errorString();
-        help = OpenFailure::help(OpenFailure::Kind::Busy, {});
+        help = OpenFailure::help({OpenFailure::Kind::Busy, {}, {}}, {});
     }
 
     TesterWindow window;
@@ -263,7 +263,7 @@ void SerialPortTest::failedOpenIsShown()
     QMessageBox *warning = window.warnings().constFirst();
     QCOMPARE(warning->icon(), QMessageBox::Warning);
     QCOMPARE(warning->windowModality(), Qt::WindowModal);
-    QVERIFY2(warning->text().contains(portName), qPrintable(warning->text()));
+    QVERIFY2(TesterWindow::textOf(warning).contains(portName), qPrintable(TesterWindow::textOf(warning)));
     // The system's reason, then a paragraph on what usually helps.
     QCOMPARE(warning->informativeText(), reason + QStringLiteral("\n\n") + help);
 
@@ -302,9 +302,10 @@ void SerialPortTest::unusableNameIsTold()
     QVERIFY(window.isShownClosed());
     QTRY_COMPARE(window.warnings().size(), 1);
     QMessageBox *warning = window.warnings().constFirst();
-    QVERIFY2(warning->text().startsWith(textStart), qPrintable(warning->text()));
-    QVERIFY2(warning->text().endsWith(textEnd), qPrintable(warning->text()));
-    QVERIFY2(warning->text().size() < 100, qPrintable(warning->text()));
+    const QString text = TesterWindow::textOf(warning);
+    QVERIFY2(text.startsWith(textStart), qPrintable(text));
+    QVERIFY2(text.endsWith(textEnd), qPrintable(text));
+    QVERIFY2(text.size() < 100, qPrintable(text));
     QVERIFY(!warning->informativeText().isEmpty());
     const QRect screen = warning->screen()->availableGeometry();
     QTRY_VERIFY2(screen.contains(warning->frameGeometry()),
@@ -333,7 +334,7 @@ void SerialPortTest::vanishedDeviceIsClosedOnce()
 
     QTRY_VERIFY(window.isShownClosed());
     QTRY_COMPARE(window.warnings().size(), 1);
-    QVERIFY(window.warnings().constFirst()->text().contains(path));
+    QVERIFY(TesterWindow::textOf(window.warnings().constFirst()).contains(path));
     // Not the text of some older error that the library still holds.
     QCOMPARE(window.warnings().constFirst()->informativeText(),
              QStringLiteral("The device was disconnected or switched off."));
@@ -501,7 +502,7 @@ void SerialPortTest::deviceVanishingWhileClosing()
     QTRY_VERIFY(window.isShownClosed());
     QCOMPARE(device->openCount(), 0);
     QTRY_COMPARE(window.warnings().size(), 1);
-    QCOMPARE(window.warnings().constFirst()->text(),
+    QCOMPARE(TesterWindow::textOf(window.warnings().constFirst()),
              QStringLiteral("The port %1 stopped working and was closed.").arg(path));
     QCOMPARE(window.warnings().constFirst()->informativeText(),
              QStringLiteral("The device was disconnected or switched off."));

@@ -1,0 +1,43 @@
+#include "portbox.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollBar>
+
+namespace PortBox {
+
+void fitListToEntries(QComboBox &box)
+{
+    QAbstractItemView *view = box.view();
+    int widest = 0;
+    for (int row = 0; row < box.count(); ++row)
+        widest = qMax(widest, view->sizeHintForIndex(box.model()->index(row, box.modelColumn())).width());
+    int width = widest + 2 * view->frameWidth();
+    // A list longer than the popup shows its scroll bar inside the same width.
+    if (box.count() > box.maxVisibleItems())
+        width += view->verticalScrollBar()->sizeHint().width();
+    // Qt makes the popup as wide as the box, and wider only as its contents demand.
+    view->setMinimumWidth(width);
+}
+
+void showNameAsToolTip(QComboBox &box)
+{
+    box.setToolTip(box.currentText());
+    // Of an editable box, also every change of the typed text.
+    QObject::connect(&box, &QComboBox::currentTextChanged, &box, &QWidget::setToolTip);
+}
+
+void keepEditInFocusOrder(QComboBox &box)
+{
+    QLineEdit *edit = box.lineEdit();
+    if (!edit)
+        return;
+    // Qt's setTabOrder takes a widget that hands its focus on for the one it hands it to, so the
+    // edit is moved while it does not.
+    edit->setFocusProxy(nullptr);
+    QWidget::setTabOrder(&box, edit);
+    edit->setFocusProxy(&box);
+}
+
+} // namespace PortBox

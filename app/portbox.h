@@ -1,0 +1,24 @@
+#ifndef PORTBOX_H
+#define PORTBOX_H
+
+class QComboBox;
+
+// How the port box shows names longer than itself, such as those under /dev/serial/by-id/: the
+// form keeps the box narrow, so the list and the tooltip show them whole.
+namespace PortBox {
+
+// Makes the box's drop-down list at least as wide as its widest entry, wider than the box where
+// need be. To be called again whenever the entries change.
+void fitListToEntries(QComboBox &box);
+
+// Keeps the box's tooltip the whole name in it, picked from the list or typed.
+void showNameAsToolTip(QComboBox &box);
+
+// Puts the line edit of a box made editable after its window was built back beside the box in the
+// focus chain. Qt adds the new edit at the chain's end, where Shift+Tab from the window's first
+// control reaches the box and then skips every control after it.
+void keepEditInFocusOrder(QComboBox &box);
+
+} // namespace PortBox
+
+#endif // PORTBOX_H
