@@ -2,6 +2,19 @@
 
 #include <QTest>
 
+namespace {
+
+// What the window warns of, for a failure's message.
+QString warningsOf(const TesterWindow &window)
+{
+    QStringList texts;
+    for (const QMessageBox *warning : window.warnings())
+        texts.append(warning->text() + QLatin1Char(' ') + warning->informativeText());
+    return texts.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
 // The window and the wire under Wine, through COM ports that scripts/test-windows has linked:
 // COM5 to a pseudo-terminal whose far side checks the frame and answers with one from N7EN12,
 // COM6 to the loopback TNC, which sends every frame back to its sender.
@@ -46,12 +59,12 @@ void WindowsWireTest::roundTrip()
 
     TesterWindow window;
     window.open(port);
-    QVERIFY2(window.warnings().isEmpty(), qPrintable(window.warnings().value(0)->informativeText()));
+    QVERIFY2(window.warnings().isEmpty(), qPrintable(warningsOf(window)));
     QVERIFY(window.isShownOpen());
 
     window.transmit(QStringLiteral("Q0QQ"));
     QTRY_VERIFY_WITH_TIMEOUT(!window.receivedLines().isEmpty() || !window.warnings().isEmpty(), RoundTripMs);
-    QVERIFY2(window.warnings().isEmpty(), qPrintable(window.warnings().value(0)->informativeText()));
+    QVERIFY2(window.warnings().isEmpty(), qPrintable(warningsOf(window)));
     QCOMPARE(window.receivedLines(), QStringList{QStringLiteral("Packet Received From: ") + sender});
     // The window answers while the port is open.
     QVERIFY(window.isShownOpen());
