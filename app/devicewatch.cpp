@@ -20,7 +20,7 @@ DeviceWatch::~DeviceWatch()
     stop();
 }
 
-void DeviceWatch::start(qintptr handle)
+void DeviceWatch::start(PortHandle handle)
 {
     stop();
 #if defined(Q_OS_LINUX)
@@ -28,14 +28,15 @@ void DeviceWatch::start(qintptr handle)
     // wakes for nothing else: arriving data stays the library's to read.
     m_descriptor = ::epoll_create1(EPOLL_CLOEXEC);
     epoll_event device = {};
-    if (m_descriptor < 0 || ::epoll_ctl(m_descriptor, EPOLL_CTL_ADD, int(handle), &device) != 0) {
+    if (m_descriptor < 0 || ::epoll_ctl(m_descriptor, EPOLL_CTL_ADD, handle, &device) != 0) {
         stop();
         return;
     }
     m_notifier = new QSocketNotifier(m_descriptor, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &DeviceWatch::onActivated);
 #else
-    // Elsewhere the library's own report of a removed device has to do.
+    // Elsewhere the library's own report of a removed device has to do: on Windows its
+    // ResourceError, which it gives once the driver refuses the handle.
     Q_UNUSED(handle);
 #endif
 }
@@ -51,13 +52,14 @@ void DeviceWatch::stop()
     m_descriptor = -1;
 }
 
-bool DeviceWatch::hasHungUp(qintptr handle)
+bool DeviceWatch::hasHungUp(PortHandle handle)
 {
 #if defined(Q_OS_UNIX)
     // A hung-up terminal reads end of file for ever and polls as hung up whatever is asked.
-    pollfd device = {int(handle), POLLIN, 0};
+    pollfd device = {handle, POLLIN, 0};
     return ::poll(&device, 1, 0) > 0 && (device.revents & (POLLHUP | POLLERR | POLLNVAL));
 #else
+    // Windows tells a removed device by failing the port's own requests: the library reports it.
     Q_UNUSED(handle);
     return false;
 #endif

@@ -1,6 +1,8 @@
 #ifndef DEVICEWATCH_H
 #define DEVICEWATCH_H
 
+#include "porthandle.h"
+
 #include <QObject>
 
 class QSocketNotifier;
@@ -18,11 +20,11 @@ public:
     ~DeviceWatch() override;
 
     // Watches the device open under the handle until stop(); the handle stays the caller's.
-    void start(qintptr handle);
+    void start(PortHandle handle);
     void stop();
 
     // Whether the device under the handle has hung up, without waiting or reading.
-    static bool hasHungUp(qintptr handle);
+    static bool hasHungUp(PortHandle handle);
 
 signals:
     void vanished();

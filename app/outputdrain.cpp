@@ -1,4 +1,5 @@
 #include "outputdrain.h"
+#include "porthandle.h"
 
 #include <QEventLoopLocker>
 #include <QSerialPort>
@@ -9,38 +10,74 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#elif defined(Q_OS_WIN)
+#include <qt_windows.h>
 #endif
 
 namespace {
 
 #if defined(Q_OS_UNIX)
 // Bytes the operating system holds for the device but has not sent yet.
-int queuedInDevice(int handle)
+qint64 queuedInDevice(int handle)
 {
     int queued = 0;
     return ::ioctl(handle, TIOCOUTQ, &queued) == 0 ? queued : 0;
 }
 
-// Waits until the driver has sent what it holds, then for the transmitter's own few bytes,
-// which the driver waits for with a limit.
-void drainDevice(int handle, const QDeadlineTimer &deadline, const std::atomic_bool &abandoned)
+// Its own handle for the drain: should the port be closed meanwhile, the number could name another file.
+int duplicated(int handle)
+{
+    return ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
+}
+
+bool isValid(int handle)
+{
+    return handle >= 0;
+}
+
+void release(int handle)
+{
+    ::close(handle);
+}
+#elif defined(Q_OS_WIN)
+// Bytes the driver holds for the device but has not sent yet.
+qint64 queuedInDevice(HANDLE handle)
+{
+    COMSTAT status = {};
+    return ::ClearCommError(handle, nullptr, &status) ? qint64(status.cbOutQue) : 0;
+}
+
+// Its own handle for the drain, which stays valid when the port is closed meanwhile.
+HANDLE duplicated(HANDLE handle)
+{
+    HANDLE copy = nullptr;
+    const HANDLE process = ::GetCurrentProcess();
+    return ::DuplicateHandle(process, handle, process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS) ? copy : nullptr;
+}
+
+bool isValid(HANDLE handle)
+{
+    return handle != nullptr;
+}
+
+void release(HANDLE handle)
+{
+    ::CloseHandle(handle);
+}
+#endif
+
+// Waits until the driver has sent what it holds, then, where the system can wait for it, for the
+// transmitter's own few bytes, which the driver waits for with a limit. Windows has no such wait
+// that keeps within a bound: FlushFileBuffers waits for as long as the device holds the line.
+void drainDevice(PortHandle handle, const QDeadlineTimer &deadline, const std::atomic_bool &abandoned)
 {
     while (queuedInDevice(handle) > 0) {
         if (deadline.hasExpired() || abandoned)
             return;
         QThread::msleep(5);
     }
-    ::tcdrain(handle);
-}
-#endif
-
-qint64 queuedInDevice(QSerialPort &port)
-{
 #if defined(Q_OS_UNIX)
-    return queuedInDevice(port.handle());
-#else
-    Q_UNUSED(port);
-    return 0;
+    ::tcdrain(handle);
 #endif
 }
 
@@ -50,13 +87,13 @@ qint64 queuedInDevice(QSerialPort &port)
 QDeadlineTimer drainDeadline(QSerialPort &port, qint64 alsoQueued)
 {
     constexpr qint64 SpareMs = 1000;
-    const qint64 bytes = port.bytesToWrite() + queuedInDevice(port) + alsoQueued;
+    const qint64 bytes = port.bytesToWrite() + queuedInDevice(port.handle()) + alsoQueued;
     return QDeadlineTimer(bytes * 10 * 1000 / qMax(port.baudRate(), 1) * 2 + SpareMs);
 }
 
 bool hasQueuedOutput(QSerialPort &port)
 {
-    return port.bytesToWrite() > 0 || queuedInDevice(port) > 0;
+    return port.bytesToWrite() > 0 || queuedInDevice(port.handle()) > 0;
 }
 
 void drainOutput(QSerialPort &port)
@@ -70,10 +107,8 @@ void drainOutput(QSerialPort &port)
     if (!port.isOpen())
         return;
 
-#if defined(Q_OS_UNIX)
     const std::atomic_bool carryOn{false};
     drainDevice(port.handle(), deadline, carryOn);
-#endif
 }
 
 OutputDrain::OutputDrain(QSerialPort &port, QObject *parent)
@@ -112,22 +147,17 @@ void OutputDrain::onBytesWritten()
 {
     if (m_port.bytesToWrite() > 0 || m_deviceDrain)
         return;
-#if defined(Q_OS_UNIX)
-    // Its own handle: should the port be closed meanwhile, the number could name another file.
-    const int handle = ::fcntl(m_port.handle(), F_DUPFD_CLOEXEC, 0);
-    if (handle < 0) {
+    const PortHandle handle = duplicated(m_port.handle());
+    if (!isValid(handle)) {
         closePort();
         return;
     }
     m_deviceDrain = QThread::create([handle, deadline = m_deadline, abandoned = &m_abandoned] {
         drainDevice(handle, deadline, *abandoned);
-        ::close(handle);
+        release(handle);
     });
     connect(m_deviceDrain, &QThread::finished, this, &OutputDrain::closePort);
     m_deviceDrain->start();
-#else
-    closePort();
-#endif
 }
 
 void OutputDrain::closePort()

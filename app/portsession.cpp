@@ -54,7 +54,7 @@ QString PortSession::portName() const
     return m_portName;
 }
 
-qintptr PortSession::handle() const
+PortHandle PortSession::handle() const
 {
     return m_port->handle();
 }

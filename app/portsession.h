@@ -1,6 +1,7 @@
 #ifndef PORTSESSION_H
 #define PORTSESSION_H
 
+#include "porthandle.h"
 #include "portsettings.h"
 
 #include <QByteArray>
@@ -43,8 +44,8 @@ public:
     // The settings the next open gets unless it is given others; a rate chosen while the port
     // closes shows here once it is closed.
     PortSettings settings() const { return m_settings; }
-    // The handle of the open device, for tests that look at its line; -1 when closed.
-    qintptr handle() const;
+    // The handle of the open device, for tests that look at its line; invalid when closed.
+    PortHandle handle() const;
 
     // Opens the device read-write; tells openFailed() when it cannot. Returns whether it is open.
     bool open(const QString &name, const PortSettings &settings);

@@ -1,6 +1,8 @@
 #include "dialogform.h"
-#include "pseudoterminal.h"
 #include "testerwindow.h"
+#ifdef Q_OS_UNIX
+#include "pseudoterminal.h"
+#endif
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -776,9 +778,12 @@ void DialogFormTest::keyboardGoesRound_data()
 
     QTest::newRow("Tab, port closed") << false << false;
     QTest::newRow("Shift+Tab, port closed") << false << true;
-    // "Close Port" enabled takes its turn, "Open Port" disabled is passed over.
+    // "Close Port" enabled takes its turn, "Open Port" disabled is passed over. The port opened is
+    // a pseudo-terminal, which Windows does not have.
+#ifdef Q_OS_UNIX
     QTest::newRow("Tab, port open") << true << false;
     QTest::newRow("Shift+Tab, port open") << true << true;
+#endif
 }
 
 // Keys pressed in the tester's window, as a user goes round it: each enabled control in the
@@ -788,14 +793,16 @@ void DialogFormTest::keyboardGoesRound()
     QFETCH(bool, portOpen);
     QFETCH(bool, backwards);
 
-    PseudoTerminal device;
-    QVERIFY(device.isValid());
     TesterWindow tester;
     QWidget *window = &tester.dialog;
+#ifdef Q_OS_UNIX
+    PseudoTerminal device;
     if (portOpen) {
+        QVERIFY(device.isValid());
         tester.open(device.devicePath());
         QVERIFY(tester.isShownOpen());
     }
+#endif
     QStringList order = focusOrder;
     order.removeOne(portOpen ? QStringLiteral("OpenButton") : QStringLiteral("CloseButton"));
     if (backwards)

@@ -1,0 +1,78 @@
+#include "testerwindow.h"
+
+#include <QTest>
+
+namespace {
+
+// What the window warns of, for a failure's message.
+QString warningsOf(const TesterWindow &window)
+{
+    QStringList texts;
+    for (const QMessageBox *warning : window.warnings())
+        texts.append(warning->text() + QLatin1Char(' ') + warning->informativeText());
+    return texts.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+// The window and the wire under Wine, through COM ports that scripts/test-windows has linked:
+// COM5 to a pseudo-terminal whose far side checks the frame and answers with one from N7EN12,
+// COM6 to the loopback TNC, which sends every frame back to its sender.
+class WindowsWireTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void window();
+    void roundTrip_data();
+    void roundTrip();
+};
+
+void WindowsWireTest::window()
+{
+    TesterWindow window;
+    QCOMPARE(window.dialog.windowTitle(), QStringLiteral("Pelkor Tester"));
+    QStringList firstNames;
+    for (int row = 0; row < qMin(window.portBox->count(), 8); ++row)
+        firstNames.append(window.portBox->itemText(row));
+    QCOMPARE(firstNames,
+             (QStringList{QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
+                          QStringLiteral("COM4"), QStringLiteral("COM5"), QStringLiteral("COM6"),
+                          QStringLiteral("COM7"), QStringLiteral("COM8")}));
+}
+
+void WindowsWireTest::roundTrip_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("sender");
+
+    QTest::newRow("pseudo-terminal") << QStringLiteral("COM5") << QStringLiteral("N7EN12");
+    QTest::newRow("loopback TNC") << QStringLiteral("COM6") << QStringLiteral("Q0QQ  ");
+}
+
+void WindowsWireTest::roundTrip()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, sender);
+    // Dire Wolf takes seconds to send and decode a frame at 1200 baud.
+    constexpr int RoundTripMs = 30000;
+
+    TesterWindow window;
+    window.open(port);
+    QVERIFY2(window.warnings().isEmpty(), qPrintable(warningsOf(window)));
+    QVERIFY(window.isShownOpen());
+
+    window.transmit(QStringLiteral("Q0QQ"));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.receivedLines().isEmpty() || !window.warnings().isEmpty(), RoundTripMs);
+    QVERIFY2(window.warnings().isEmpty(), qPrintable(warningsOf(window)));
+    QCOMPARE(window.receivedLines(), QStringList{QStringLiteral("Packet Received From: ") + sender});
+    // The window answers while the port is open.
+    QVERIFY(window.isShownOpen());
+
+    QTest::mouseClick(window.closeButton, Qt::LeftButton);
+    QTRY_VERIFY(window.isShownClosed());
+}
+
+QTEST_MAIN(WindowsWireTest)
+
+#include "tst_windowswire.moc"
