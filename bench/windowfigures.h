@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #ifndef WINDOWFIGURES_H
 #define WINDOWFIGURES_H
 

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Cross build for Debian arm64, as 64-bit Raspberry Pi OS runs: cmake -DCMAKE_TOOLCHAIN_FILE=cmake/arm64.cmake
 set(pelkor_debian_arch arm64)
 set(pelkor_gnu_type aarch64-linux-gnu)

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Cross build for Debian armhf, as 32-bit Raspberry Pi OS runs: cmake -DCMAKE_TOOLCHAIN_FILE=cmake/armhf.cmake
 set(pelkor_debian_arch armhf)
 set(pelkor_gnu_type arm-linux-gnueabihf)

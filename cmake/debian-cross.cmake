@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Shared part of the cross toolchain files beside it: a build for another Debian architecture with
 # Debian's own cross compiler and the multiarch Qt of that architecture, which installs beside the
 # build machine's (scripts/install-deps --arch ARCH). The including file names the architecture

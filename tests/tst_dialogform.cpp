@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "dialogform.h"
 #include "testerwindow.h"
 #ifdef Q_OS_UNIX

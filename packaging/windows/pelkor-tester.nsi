@@ -1,3 +1,5 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
+
 ; The tester's Windows installer. scripts/package --windows defines VERSION, SOURCE (the portable
 ; folder to install), FILES (the uninstaller's list of what it removes), LICENSE, ICON and OUTFILE.
 Unicode true

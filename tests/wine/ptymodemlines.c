@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Test equipment, never shipped: lets Wine use a pseudo-terminal as a COM port. Wine asks a serial
 // port for its modem lines (TIOCMGET) while it waits for the port's events, and a pseudo-terminal
 // has none, so Wine ends the wait and the program's port fails. Loaded with LD_PRELOAD, this
