@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "portname.h"
+#include "portnamerows.h"
 
 #include <QTest>
 #include <QTextBoundaryFinder>
@@ -71,15 +72,7 @@ void PortNameTest::shown()
 
 void PortNameTest::keptOnOneLine_data()
 {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("kept"); // false: the text as it is, to show that it would break
-
-    const QString byId = QStringLiteral("/dev/serial/by-id/usb-Pelkor_TNC_0123-if00-port0");
-    QTest::newRow("by-id path") << byId << true;
-    QTest::newRow("control: by-id path as it is") << byId << false;
-    QTest::newRow("short path") << QStringLiteral("/dev/ttyS0") << true;
-    QTest::newRow("control: short path as it is") << QStringLiteral("/dev/ttyS0") << false;
-    QTest::newRow("name with spaces") << QStringLiteral("my tnc port") << true;
+    const QString byId = addPortNameRows();
     QTest::newRow("elided") << byId.left(20) + ellipsis + byId.right(20) << true;
     QTest::newRow("Windows name") << QStringLiteral("COM3") << true;
     QTest::newRow("empty") << QString() << true;
@@ -87,11 +80,11 @@ void PortNameTest::keptOnOneLine_data()
 
 void PortNameTest::keptOnOneLine()
 {
-    QFETCH(QString, text);
+    QFETCH(QString, name);
     QFETCH(bool, kept);
 
-    const QString shown = kept ? ::keptOnOneLine(text) : text;
-    QCOMPARE(withoutJoiners(shown), text);
+    const QString shown = kept ? ::keptOnOneLine(name) : name;
+    QCOMPARE(withoutJoiners(shown), name);
 
     // Nowhere inside may a line break, by Unicode's rules as Qt applies them.
     QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, shown);

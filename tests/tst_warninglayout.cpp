@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "portname.h"
+#include "portnamerows.h"
 #include "testerwindow.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -51,15 +52,7 @@ QStringList laidOutLines(const QString &text, const QFont &font, qreal width)
 
 void WarningLayoutTest::nameStaysOnOneLine_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("kept"); // false: the name as it is, to show that it would break
-
-    const QString byId = QStringLiteral("/dev/serial/by-id/usb-Pelkor_TNC_0123-if00-port0");
-    QTest::newRow("by-id path") << byId << true;
-    QTest::newRow("control: by-id path as it is") << byId << false;
-    QTest::newRow("short path") << QStringLiteral("/dev/ttyS0") << true;
-    QTest::newRow("control: short path as it is") << QStringLiteral("/dev/ttyS0") << false;
-    QTest::newRow("name with spaces") << QStringLiteral("my tnc port") << true;
+    addPortNameRows();
 }
 
 // Laid out in a line narrower than the sentence but wide enough for the name.
