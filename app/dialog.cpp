@@ -56,7 +56,7 @@ bool opensList(const QEvent &event)
 QIcon applicationIcon()
 {
     QIcon icon;
-    for (const int size : {16, 32, 48, 64, 128, 256})
+    for (const int size : {16, 32, 48, 64})
         icon.addFile(QStringLiteral(":/icons/%1/pelkor-tester.png").arg(size), QSize(size, size));
     return icon;
 }
