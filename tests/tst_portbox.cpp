@@ -167,10 +167,13 @@ void PortBoxTest::editKeepsFocusOrder_data()
     QTest::newRow("Tab") << true << false << order;
     QTest::newRow("Shift+Tab") << true << true << reversed;
     // Shows the fault: backwards, the box comes right after the first control, and from there
-    // Shift+Tab goes back to it, never reaching the controls after the box.
+    // Shift+Tab goes back to it, never reaching the controls after the box. Qt 6.8 keeps the edit
+    // in its place itself (measured on 6.4.2, 5.15 and 6.8.2).
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     QTest::newRow("control: Shift+Tab, edit left last") << false << true
                                                         << QStringList{QStringLiteral("first"), QStringLiteral("box"),
                                                                        QStringLiteral("first"), QStringLiteral("box")};
+#endif
 }
 
 // A box made editable after the controls around it, as the window's form and constructor do.
