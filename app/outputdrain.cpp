@@ -113,11 +113,6 @@ void drainOutput(QSerialPort &port)
     drainDevice(port.handle(), deadline, carryOn);
 }
 
-OutputDrain::OutputDrain(QSerialPort &port, QObject *parent)
-    : OutputDrain(port, drainDeadline(port), parent)
-{
-}
-
 OutputDrain::OutputDrain(QSerialPort &port, const QDeadlineTimer &deadline, QObject *parent)
     : QObject(parent)
     , m_port(port)

@@ -32,8 +32,7 @@ class OutputDrain : public QObject
     Q_OBJECT
 
 public:
-    // The port must be open. The drain ends by the port's own deadline, or by the given one.
-    explicit OutputDrain(QSerialPort &port, QObject *parent = nullptr);
+    // The port must be open; the drain ends by the deadline at the latest (see drainDeadline()).
     OutputDrain(QSerialPort &port, const QDeadlineTimer &deadline, QObject *parent = nullptr);
     ~OutputDrain() override;
 
