@@ -1,0 +1,46 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Sourced by the scripts that work in a fresh minimal Debian root: make_debian_root SUITE [ARCH]
+# makes one in a temporary directory, with /proc, /sys, /dev and /dev/pts of this machine bound
+# into it, and sets $root; remove_debian_root takes it away again. The downloaded base system is
+# kept in build/debootstrap/ for the next run.
+
+debian_root_mounts=(proc sys dev dev/pts)
+root=
+
+make_debian_root() {
+    local suite=$1 arch=${2:-} name tarball work
+    local options=(--variant=minbase ${arch:+--arch="$arch"})
+    name=$suite${arch:+-$arch}
+    tarball=$PWD/build/debootstrap/$name.tgz
+    if [[ ! -f $tarball ]]; then
+        mkdir -p "$(dirname "$tarball")"
+        work=$(mktemp -d)
+        debootstrap "${options[@]}" --make-tarball="$tarball.part" "$suite" "$work" >/dev/null
+        rm -rf "$work"
+        mv "$tarball.part" "$tarball"
+    fi
+    root=$(mktemp -d "${TMPDIR:-/tmp}/pelkor-$name.XXXXXX")
+    # apt's own user reads the root's lists and archives: mktemp made the directory for root alone.
+    chmod 755 "$root"
+    debootstrap "${options[@]}" --unpack-tarball="$tarball" "$suite" "$root" >/dev/null
+    local mount
+    for mount in "${debian_root_mounts[@]}"; do
+        mount --bind "/$mount" "$root/$mount"
+    done
+}
+
+remove_debian_root() {
+    [[ -n $root ]] || return 0
+    local i
+    for ((i = ${#debian_root_mounts[@]} - 1; i >= 0; i--)); do
+        if mountpoint -q "$root/${debian_root_mounts[i]}"; then
+            umount "$root/${debian_root_mounts[i]}" || umount -l "$root/${debian_root_mounts[i]}"
+        fi
+    done
+    # Never remove a root through a mount that is still there: it would reach the host's own.
+    if findmnt -rn -o TARGET | grep -q "^$root/"; then
+        echo "Mounts are left under $root; not removing it" >&2
+        return 1
+    fi
+    rm -rf "$root"
+}
