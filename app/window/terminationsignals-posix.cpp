@@ -2,10 +2,6 @@
 
 #include "terminationsignals.h"
 
-#include <QtGlobal>
-
-#if defined(Q_OS_UNIX)
-
 #include <QApplication>
 #include <QSocketNotifier>
 
@@ -88,9 +84,3 @@ void endOnTerminationSignals()
             ::sigaction(number, &action, nullptr);
     }
 }
-
-#else
-
-void endOnTerminationSignals() { }
-
-#endif

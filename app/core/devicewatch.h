@@ -27,6 +27,8 @@ public:
 
     // Whether the device under the handle has hung up, without waiting or reading.
     static bool hasHungUp(PortHandle handle);
+    // Whether the error the port last reported means that its device went away.
+    static bool hasGoneAway(QSerialPort &port);
 
 signals:
     void vanished();

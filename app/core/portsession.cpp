@@ -25,19 +25,6 @@ void apply(QSerialPort &port, const PortSettings &settings)
     port.setFlowControl(settings.flowControl);
 }
 
-// Whether the error the port last reported means that its device went away. A full output buffer,
-// a signal during a call and the like pass; only a device that hung up is gone.
-bool deviceIsGone(QSerialPort &port)
-{
-#ifdef Q_OS_WIN
-    // Windows has no hang-up to ask about: the library reports a removed device as a resource
-    // error, and a full output buffer only keeps its overlapped writes waiting.
-    return port.error() == QSerialPort::ResourceError;
-#else
-    return DeviceWatch::hasHungUp(port.handle());
-#endif
-}
-
 } // namespace
 
 PortSession::PortSession(QObject *parent)
@@ -200,7 +187,7 @@ void PortSession::checkDevice()
     if (m_state == State::Closed)
         return;
     // The library's text for what passes means nothing to the user.
-    if (deviceIsGone(*m_port))
+    if (DeviceWatch::hasGoneAway(*m_port))
         breakOff(vanishedReason());
     else
         m_port->clearError();

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "devicequeue.h"
+
+#include <qt_windows.h>
+
+namespace DeviceQueue {
+
+qint64 queued(PortHandle handle)
+{
+    COMSTAT status = {};
+    return ::ClearCommError(handle, nullptr, &status) ? qint64(status.cbOutQue) : 0;
+}
+
+PortHandle duplicate(PortHandle handle)
+{
+    HANDLE copy = nullptr;
+    const HANDLE process = ::GetCurrentProcess();
+    return ::DuplicateHandle(process, handle, process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS) ? copy : nullptr;
+}
+
+bool isValid(PortHandle handle)
+{
+    return handle != nullptr;
+}
+
+void release(PortHandle handle)
+{
+    ::CloseHandle(handle);
+}
+
+void waitForTransmitter(PortHandle handle)
+{
+    // Windows has no such wait that keeps within a bound: FlushFileBuffers waits for as long as
+    // the device holds the line.
+    Q_UNUSED(handle);
+}
+
+} // namespace DeviceQueue

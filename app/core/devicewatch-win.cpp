@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "devicewatch.h"
+
+void DeviceWatch::start(PortHandle handle)
+{
+    // The library's own report of a removed device has to do: its ResourceError, which it gives
+    // once the driver refuses the handle.
+    Q_UNUSED(handle);
+}
+
+void DeviceWatch::stop() { }
+
+bool DeviceWatch::hasHungUp(PortHandle handle)
+{
+    // Windows tells a removed device by failing the port's own requests: the library reports it.
+    Q_UNUSED(handle);
+    return false;
+}
+
+bool DeviceWatch::hasGoneAway(QSerialPort &port)
+{
+    // There is no hang-up to ask about: the library reports a removed device as a resource error,
+    // and a full output buffer only keeps its overlapped writes waiting.
+    return port.error() == QSerialPort::ResourceError;
+}
