@@ -232,28 +232,31 @@ void BurstTest::commandName()
 void BurstTest::hexDump_data()
 {
     QTest::addColumn<QByteArray>("burst");
-    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("rows");
     QTest::addColumn<qsizetype>("leftOut");
 
     QTest::newRow("transpositions as received")
-            << QByteArray::fromHex("c000dbdc41c0") << QStringLiteral("c0 00 db dc 41 c0") << qsizetype(0);
-    QTest::newRow("empty") << QByteArray() << QString() << qsizetype(0);
+            << QByteArray::fromHex("c000dbdc41c0") << QStringList{QStringLiteral("c0 00 db dc 41 c0")} << qsizetype(0);
+    QTest::newRow("empty") << QByteArray() << QStringList() << qsizetype(0);
+    QTest::newRow("a row and a byte") << QByteArray(17, 'x')
+                                      << QStringList{QStringLiteral("78 78 78 78 78 78 78 78 78 78 78 78 78 78 78 78"),
+                                                     QStringLiteral("78")}
+                                      << qsizetype(0);
+    const QStringList fullRows(Burst::HexShownLength / Burst::HexRowLength,
+                               QString::fromLatin1(QByteArray(Burst::HexRowLength, 'x').toHex(' ')));
     const QByteArray many(Burst::HexShownLength + 10, 'x');
-    QTest::newRow("past the cap: counted")
-            << many << QString::fromLatin1(QByteArray(Burst::HexShownLength, 'x').toHex(' ')) << qsizetype(10);
-    QTest::newRow("at the cap: all shown")
-            << many.left(Burst::HexShownLength)
-            << QString::fromLatin1(QByteArray(Burst::HexShownLength, 'x').toHex(' ')) << qsizetype(0);
+    QTest::newRow("past the cap: counted") << many << fullRows << qsizetype(10);
+    QTest::newRow("at the cap: all shown") << many.left(Burst::HexShownLength) << fullRows << qsizetype(0);
 }
 
 void BurstTest::hexDump()
 {
     QFETCH(QByteArray, burst);
-    QFETCH(QString, shown);
+    QFETCH(QStringList, rows);
     QFETCH(qsizetype, leftOut);
 
     const Burst::HexDump dump = Burst::hexDump(burst);
-    QCOMPARE(dump.shown, shown);
+    QCOMPARE(dump.rows, rows);
     QCOMPARE(dump.leftOut, leftOut);
 }
 

@@ -75,6 +75,11 @@ QString report(const QString &sender)
     return QStringLiteral("Packet Received From: ") + sender;
 }
 
+QString notAx25(int length)
+{
+    return QStringLiteral("A frame of %1 byte(s) arrived that is not AX.25").arg(length);
+}
+
 } // namespace
 
 void ReceiveTest::init()
@@ -110,21 +115,26 @@ void ReceiveTest::burst_data()
     QTest::addColumn<QStringList>("lines");
 
     QTest::newRow("test frame") << q0qq << QStringList{report(QStringLiteral("Q0QQ  "))};
-    QTest::newRow("sixteen bytes") << q0qq.left(16) << QStringList{report(QStringLiteral("Q0QQ  "))};
+    QTest::newRow("sixteen bytes, no control: not AX.25") << q0qq.left(16) << QStringList{notAx25(14)};
+    QTest::newRow("seventeen bytes: the shortest frame")
+            << q0qq.left(17) << QStringList{report(QStringLiteral("Q0QQ  "))};
     QTest::newRow("two frames: one line, first sender")
             << q0qq + kissFrameFrom("9c6e8a9c6264") << QStringList{report(QStringLiteral("Q0QQ  "))};
-    QTest::newRow("low bit ignored") << kissFrameFrom("a261a2a34041") << QStringList{report(QStringLiteral("Q0QQ  "))};
-    QTest::newRow("FEND at offset 9") << kissFrameFrom("c060a2a24040") << QStringList{report(QStringLiteral("`0QQ  "))};
+    QTest::newRow("low bit set inside the sender: not AX.25")
+            << kissFrameFrom("a261a2a34041") << QStringList{notAx25(31)};
+    QTest::newRow("raw FEND at offset 9 ends the frame") << kissFrameFrom("c060a2a24040") << QStringList{notAx25(7)};
     QTest::newRow("double FEND") << QByteArray(1, '\xc0') + kissFrameFrom("9c6e8a9c6264")
                                  << QStringList{report(QStringLiteral("N7EN12"))};
-    QTest::newRow("FENDs leaving too few") << QByteArray(4, '\xc0') + q0qq.left(13) << QStringList();
+    QTest::newRow("FENDs leaving too few") << QByteArray(4, '\xc0') + q0qq.left(13) << QStringList{notAx25(11)};
     QTest::newRow("control characters shown as dots")
             << kissFrameFrom("82148400fe40") << QStringList{report(QStringLiteral("A.B.. "))};
     QTest::newRow("transposed FEND in the sender") << backQuote0qq << QStringList{report(QStringLiteral("`0QQ  "))};
     QTest::newRow("sixteen bytes ending in a lone FESC")
-            << q0qq.left(9) + QByteArray::fromHex("dbdca2a2a240db") << QStringList{report(QStringLiteral("`QQQ m"))};
-    QTest::newRow("not a frame: whatever stands there")
-            << QByteArray("012345678\x82\x84\x86\x88\x8a\x8c!!!!") << QStringList{report(QStringLiteral("ABCDEF"))};
+            << q0qq.left(9) + QByteArray::fromHex("dbdca2a2a240db") << QStringList{notAx25(13)};
+    QTest::newRow("not a frame, not text")
+            << QByteArray("012345678\x82\x84\x86\x88\x8a\x8c!!!!")
+            << QStringList{QStringLiteral(
+                       "19 byte(s) with no KISS frame in them: the TNC's line rate may not be 1200 baud")};
 }
 
 void ReceiveTest::burst()
@@ -150,8 +160,8 @@ void ReceiveTest::fifteenBytesWaitForMore()
     QTest::qWait(QuietMs);
     QVERIFY(m_window->receivedLines().isEmpty());
 
-    // The fifteen stayed buffered: the next arrival completes them.
-    QVERIFY(m_device->send(q0qq.mid(15, 1)));
+    // The fifteen stayed buffered: the next arrival completes the frame.
+    QVERIFY(m_device->send(q0qq.mid(15)));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->receivedLines(), QStringList{report(QStringLiteral("Q0QQ  "))},
                               ReportTimeoutMs);
 }
@@ -159,31 +169,29 @@ void ReceiveTest::fifteenBytesWaitForMore()
 void ReceiveTest::reportConsumesEverything_data()
 {
     QTest::addColumn<QByteArray>("data");
-    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<QString>("line");
 
-    QTest::newRow("test frame") << q0qq << 1;
-    QTest::newRow("exactly sixteen bytes") << q0qq.left(16) << 1;
+    QTest::newRow("test frame") << q0qq << report(QStringLiteral("Q0QQ  "));
+    QTest::newRow("exactly sixteen bytes") << q0qq.left(16) << notAx25(14);
     // Nineteen bytes wait, but only fourteen are left once the transpositions are undone.
-    QTest::newRow("transpositions leaving too few") << q0qq.left(9) + QByteArray::fromHex("dbdcdbdcdbdcdbdcdbdc") << 0;
-    QTest::newRow("longer than the window keeps") << q0qq + QByteArray(100 * 1024, 'x') << 1;
+    QTest::newRow("transpositions leaving too few")
+            << q0qq.left(9) + QByteArray::fromHex("dbdcdbdcdbdcdbdcdbdc") << notAx25(12);
+    QTest::newRow("longer than the window keeps")
+            << q0qq + QByteArray(100 * 1024, 'x') << report(QStringLiteral("Q0QQ  "));
 }
 
 void ReceiveTest::reportConsumesEverything()
 {
     QFETCH(QByteArray, data);
-    QFETCH(int, lineCount);
+    QFETCH(QString, line);
 
     QVERIFY(sendInPieces(data, 1024, 5));
-    if (lineCount > 0)
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->receivedLines(), QStringList{report(QStringLiteral("Q0QQ  "))},
-                                  ReportTimeoutMs);
-    else
-        QTest::qWait(QuietMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->receivedLines(), QStringList{line}, ReportTimeoutMs);
 
     // Had anything of the first burst stayed behind, these would push it over the threshold.
     QVERIFY(m_device->send(q0qq.left(15)));
     QTest::qWait(QuietMs);
-    QCOMPARE(m_window->receivedLines().size(), lineCount);
+    QCOMPARE(m_window->receivedLines(), QStringList{line});
 }
 
 void ReceiveTest::streamIsReportedAfterItEnds_data()

@@ -119,7 +119,9 @@ QString commandName(int command)
 HexDump hexDump(const QByteArray &burst)
 {
     HexDump dump;
-    dump.shown = QString::fromLatin1(burst.left(HexShownLength).toHex(' '));
+    const QByteArray shown = burst.left(HexShownLength);
+    for (qsizetype row = 0; row < shown.size(); row += HexRowLength)
+        dump.rows.append(QString::fromLatin1(shown.mid(row, HexRowLength).toHex(' ')));
     dump.leftOut = qMax<qsizetype>(0, burst.size() - HexShownLength);
     return dump;
 }

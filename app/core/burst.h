@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // What one burst from the TNC, the bytes that waited once the line went quiet, turned out to be.
 namespace Burst {
@@ -56,11 +57,12 @@ QString commandName(int command);
 
 // Bytes beyond this many are counted, not shown.
 constexpr qsizetype HexShownLength = 256;
+constexpr qsizetype HexRowLength = 16;
 
 struct HexDump
 {
-    // Two lower-case digits a byte, a space between bytes.
-    QString shown;
+    // Rows of HexRowLength bytes, two lower-case digits a byte, a space between bytes.
+    QStringList rows;
     qsizetype leftOut = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "portbox.h"
 #include "portlist.h"
 #include "portname.h"
+#include "reportbox.h"
 
 #include <QIcon>
 #include <QKeyEvent>
@@ -83,6 +84,7 @@ Dialog::Dialog(QWidget *parent)
     PortBox::keepEditInFocusOrder(*m_form->portBox);
     // The report is read, not written: Tab goes on to the next control, as everywhere else.
     m_form->recvEdit->setTabChangesFocus(true);
+    m_report = new ReportBox(m_form->recvEdit);
     // Read again whenever the user opens the list, for adapters plugged in or pulled out since.
     m_form->portBox->installEventFilter(this);
     // Reading the machine's ports takes as long as drawing the window: it is done once the event
@@ -189,10 +191,8 @@ void Dialog::processReceivedData()
     if (!m_received.isReportDue())
         return;
 
-    const QString line = tr("Packet Received From: ");
-    const QByteArray data = m_received.take();
-    if (const std::optional<QString> sender = Kiss::sender(data))
-        m_form->recvEdit->appendPlainText(line + Kiss::printable(*sender));
+    const QDateTime arrival = m_received.firstArrival();
+    m_report->report(m_received.take(), arrival, m_form->baudRateBox->currentData(Qt::UserRole).toInt());
 }
 
 void Dialog::onPortBroke(const QString &reason)

@@ -9,6 +9,7 @@
 #include <QDialog>
 
 class DialogForm;
+class ReportBox;
 class QTimer;
 
 class Dialog : public QDialog
@@ -45,6 +46,7 @@ private:
     QTimer *m_receiveTimer = nullptr;
     PortSession *m_session = nullptr;
     ReceiveBuffer m_received;
+    ReportBox *m_report = nullptr;
 };
 
 #endif // DIALOG_H

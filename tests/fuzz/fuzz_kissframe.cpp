@@ -138,7 +138,8 @@ void checkBurst(const uint8_t *data, size_t size)
 
     const Burst::HexDump dump = Burst::hexDump(bytes);
     const qsizetype shown = qMin<qsizetype>(qsizetype(size), Burst::HexShownLength);
-    check(dump.shown.size() == (shown ? 3 * shown - 1 : 0));
+    check(dump.rows.size() == (shown + Burst::HexRowLength - 1) / Burst::HexRowLength);
+    check(dump.rows.join(u' ').size() == (shown ? 3 * shown - 1 : 0));
     check(dump.leftOut == qsizetype(size) - shown);
 
     // Nothing before a frame can hide it: a raw FEND always opens one.
