@@ -242,8 +242,9 @@ void BurstTest::hexDump_data()
                                       << QStringList{QStringLiteral("78 78 78 78 78 78 78 78 78 78 78 78 78 78 78 78"),
                                                      QStringLiteral("78")}
                                       << qsizetype(0);
-    const QStringList fullRows(Burst::HexShownLength / Burst::HexRowLength,
-                               QString::fromLatin1(QByteArray(Burst::HexRowLength, 'x').toHex(' ')));
+    QStringList fullRows;
+    while (fullRows.size() < Burst::HexShownLength / Burst::HexRowLength)
+        fullRows.append(QString::fromLatin1(QByteArray(Burst::HexRowLength, 'x').toHex(' ')));
     const QByteArray many(Burst::HexShownLength + 10, 'x');
     QTest::newRow("past the cap: counted") << many << fullRows << qsizetype(10);
     QTest::newRow("at the cap: all shown") << many.left(Burst::HexShownLength) << fullRows << qsizetype(0);

@@ -46,9 +46,10 @@ bool opensMenu(const QKeyEvent &key)
 ReportBox::ReportBox(QPlainTextEdit *box)
     : QObject(box)
     , m_box(box)
+    , m_viewport(box->viewport())
 {
     box->installEventFilter(this);
-    box->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     // What the user types next to a report line would otherwise take on its number.
     connect(box, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         QTextCharFormat typed = m_box->currentCharFormat();
@@ -87,7 +88,7 @@ QString ReportBox::toolTip(const QTextCursor &place) const
 
 bool ReportBox::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool onViewport = watched == m_box->viewport();
+    const bool onViewport = watched == m_viewport;
     if (!onViewport && watched != m_box)
         return QObject::eventFilter(watched, event);
 
@@ -105,7 +106,7 @@ bool ReportBox::eventFilter(QObject *watched, QEvent *event)
         if (request->reason() == QContextMenuEvent::Keyboard) {
             openMenuAtTextCursor();
         } else {
-            const QPoint point = onViewport ? request->pos() : m_box->viewport()->mapFrom(m_box, request->pos());
+            const QPoint point = onViewport ? request->pos() : m_viewport->mapFrom(m_box, request->pos());
             openMenu(placeAt(point), request->globalPos());
         }
         return true;
@@ -153,8 +154,8 @@ bool ReportBox::showToolTip(const QPoint &point, const QPoint &globalPoint)
     QTextCursor end(place.block());
     end.movePosition(QTextCursor::EndOfBlock);
     const int top = m_box->cursorRect(start).top();
-    const QRect lineArea(0, top, m_box->viewport()->width(), m_box->cursorRect(end).bottom() - top + 1);
-    QToolTip::showText(globalPoint, text, m_box->viewport(), lineArea);
+    const QRect lineArea(0, top, m_viewport->width(), m_box->cursorRect(end).bottom() - top + 1);
+    QToolTip::showText(globalPoint, text, m_viewport, lineArea);
     return true;
 }
 
@@ -178,5 +179,5 @@ void ReportBox::openMenu(const QTextCursor &place, const QPoint &globalPoint)
 void ReportBox::openMenuAtTextCursor()
 {
     const QTextCursor cursor = m_box->textCursor();
-    openMenu(cursor, m_box->viewport()->mapToGlobal(m_box->cursorRect(cursor).center()));
+    openMenu(cursor, m_viewport->mapToGlobal(m_box->cursorRect(cursor).center()));
 }

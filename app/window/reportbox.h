@@ -15,6 +15,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPoint;
 class QTextCursor;
+class QWidget;
 
 // The report box's lines, one for each burst from the TNC, and what each burst held: shown as
 // the line's tooltip and copied by the box's "Copy Details", for the last KeptDetails lines only,
@@ -47,6 +48,8 @@ private:
     void openMenuAtTextCursor();
 
     QPlainTextEdit *m_box;
+    // Held apart from the box: the viewport tells its filters of its end when the box is half gone.
+    QWidget *m_viewport;
     // Of the lines numbered from m_firstKept on.
     std::deque<QString> m_details;
     int m_firstKept = 0;
