@@ -51,6 +51,20 @@ inline QByteArray kissFrame(const QByteArray &bytes, int command = 0x00)
     return kiss;
 }
 
+// A UI frame from Q0QQ to TEST on the TNC port the high nibble of the command byte names.
+inline QByteArray kissFrameOnPort(int command)
+{
+    return kissFrame(uiFrame(addressField({address("TEST"), address("Q0QQ")}), "x"), command);
+}
+
+// A frame with SSIDs and a path: the first of its two digipeaters has repeated it, the second not yet.
+inline QByteArray kissFrameViaTwo()
+{
+    return kissFrame(uiFrame(
+            addressField({address("APRS"), address("W1ABC", 7), address("RELAY", 0, true), address("WIDE2", 2)}),
+            "Hello"));
+}
+
 } // namespace Ax25Bytes
 
 #endif // AX25BYTES_H

@@ -70,9 +70,7 @@ QByteArray testFrames(int count)
     return q0qq.repeated(count);
 }
 
-// A frame with a digipeater path: the first digipeater has repeated it, the second not yet.
-const QByteArray viaTwo = kissFrame(uiFrame(
-        addressField({address("APRS"), address("W1ABC", 7), address("RELAY", 0, true), address("WIDE2", 2)}), "Hello"));
+const QByteArray viaTwo = kissFrameViaTwo();
 
 QByteArray withDigipeaters(int count)
 {
@@ -94,9 +92,8 @@ void BurstTest::read_data()
     QTest::newRow("transposed FEND in the destination")
             << QByteArray::fromHex("c000dbdc") + q0qq.mid(3) << data("Q0QQ  ");
     QTest::newRow("control characters in the sender") << kissFrameFrom("82148400fe40") << data("A.B.. ");
-    QTest::newRow("TNC port 1") << kissFrame(uiFrame(addressField({toTest, fromQ0qq}), "x"), 0x10) << data("Q0QQ  ", 1);
-    QTest::newRow("TNC port 15") << kissFrame(uiFrame(addressField({toTest, fromQ0qq}), "x"), 0xf0)
-                                 << data("Q0QQ  ", 15);
+    QTest::newRow("TNC port 1") << kissFrameOnPort(0x10) << data("Q0QQ  ", 1);
+    QTest::newRow("TNC port 15") << kissFrameOnPort(0xf0) << data("Q0QQ  ", 15);
     QTest::newRow("two digipeaters, one repeated") << viaTwo << data("W1ABC ");
     QTest::newRow("eight digipeaters") << withDigipeaters(8) << data("Q0QQ  ");
     QTest::newRow("no text, no PID") << kissFrame(addressField({toTest, fromQ0qq}) + QByteArray(1, 0x03))

@@ -279,10 +279,7 @@ void FormTranslationTest::reportLineIsTranslated_data()
     QTest::addColumn<int>("n");
     QTest::addColumn<QString>("line");
 
-    const QByteArray onPort1 = Ax25Bytes::kissFrame(
-            Ax25Bytes::uiFrame(Ax25Bytes::addressField({Ax25Bytes::address("TEST"), Ax25Bytes::address("Q0QQ")}), "x"),
-            0x10);
-    QTest::newRow("TNC port") << onPort1 << QByteArray(" (TNC port %1)") << -1
+    QTest::newRow("TNC port") << Ax25Bytes::kissFrameOnPort(0x10) << QByteArray(" (TNC port %1)") << -1
                               << QStringLiteral("{Packet Received From: }Q0QQ  { (TNC port 1)}");
     QTest::newRow("text") << QByteArray("cmd:KISS ON\r\ncmd:")
                           << QByteArray("Text from the TNC, which may not be in KISS mode: \"%1\"") << -1

@@ -50,17 +50,7 @@ constexpr int QuietMs = 1500;
 constexpr int ReportTimeoutMs = 5000;
 
 const QByteArray q0qq = kissFrameFrom("a260a2a24040");
-const QByteArray viaTwo = Ax25Bytes::kissFrame(Ax25Bytes::uiFrame(
-        Ax25Bytes::addressField({Ax25Bytes::address("APRS"), Ax25Bytes::address("W1ABC", 7),
-                                 Ax25Bytes::address("RELAY", 0, true), Ax25Bytes::address("WIDE2", 2)}),
-        "Hello"));
-
-QByteArray onPort(int command)
-{
-    return Ax25Bytes::kissFrame(
-            Ax25Bytes::uiFrame(Ax25Bytes::addressField({Ax25Bytes::address("TEST"), Ax25Bytes::address("Q0QQ")}), "x"),
-            command);
-}
+const QByteArray viaTwo = Ax25Bytes::kissFrameViaTwo();
 
 // A box alone, shown, with lines for the tester's frame from each callsign.
 struct Box
@@ -104,10 +94,10 @@ void ReportBoxTest::linePerKind_data()
     QTest::addColumn<QString>("line");
 
     QTest::newRow("frame") << q0qq << 1200 << QStringLiteral("Packet Received From: Q0QQ  ");
-    QTest::newRow("frame on TNC port 1") << onPort(0x10) << 1200
+    QTest::newRow("frame on TNC port 1") << Ax25Bytes::kissFrameOnPort(0x10) << 1200
                                          << QStringLiteral("Packet Received From: Q0QQ   (TNC port 1)");
     QTest::newRow("frame on TNC port 15")
-            << onPort(0xf0) << 1200 << QStringLiteral("Packet Received From: Q0QQ   (TNC port 15)");
+            << Ax25Bytes::kissFrameOnPort(0xf0) << 1200 << QStringLiteral("Packet Received From: Q0QQ   (TNC port 15)");
     QTest::newRow("SSIDs and a path") << viaTwo << 1200 << QStringLiteral("Packet Received From: W1ABC ");
     QTest::newRow("command mode") << QByteArray("cmd:KISS ON\r\ncmd:") << 1200
                                   << QStringLiteral(

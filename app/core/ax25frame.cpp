@@ -4,6 +4,8 @@
 
 #include "kissframe.h"
 
+#include <cstddef>
+
 namespace Ax25 {
 
 namespace {
@@ -44,30 +46,38 @@ QString hexByte(uchar byte)
     return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
 }
 
+struct Name
+{
+    uchar code;
+    const char *name;
+};
+
+// Unnumbered frames by their control byte without the poll/final bit.
+constexpr Name unnumberedNames[] = {
+        {0x03, "UI"},    {0x0F, "DM"},   {0x2F, "SABM"}, {0x43, "DISC"}, {0x63, "UA"},
+        {0x6F, "SABME"}, {0x87, "FRMR"}, {0xAF, "XID"},  {0xE3, "TEST"},
+};
+
+constexpr Name pidNames[] = {
+        {0x01, "X.25"}, {0x06, "compressed TCP/IP"}, {0x07, "uncompressed TCP/IP"}, {0x08, "segment"}, {0xCC, "IP"},
+        {0xCD, "ARP"},  {0xCF, "NET/ROM"},
+};
+
+template<std::size_t Count>
+const char *nameOf(const Name (&names)[Count], uchar code)
+{
+    for (const Name &known : names) {
+        if (known.code == code)
+            return known.name;
+    }
+    return nullptr;
+}
+
 QString unnumberedName(uchar control)
 {
-    switch (control & ~PollFinalBit) {
-    case 0x03:
-        return QStringLiteral("UI");
-    case 0x0F:
-        return QStringLiteral("DM");
-    case 0x2F:
-        return QStringLiteral("SABM");
-    case 0x43:
-        return QStringLiteral("DISC");
-    case 0x63:
-        return QStringLiteral("UA");
-    case 0x6F:
-        return QStringLiteral("SABME");
-    case 0x87:
-        return QStringLiteral("FRMR");
-    case 0xAF:
-        return QStringLiteral("XID");
-    case 0xE3:
-        return QStringLiteral("TEST");
-    default:
-        return QStringLiteral("U ") + hexByte(control & ~PollFinalBit);
-    }
+    const uchar code = control & ~PollFinalBit;
+    const char *name = nameOf(unnumberedNames, code);
+    return name ? QString::fromLatin1(name) : QStringLiteral("U ") + hexByte(code);
 }
 
 // The poll/final bit means poll in a command and final in a response; AX.25 2.0 tells the two
@@ -102,34 +112,9 @@ QString controlName(const Frame &frame)
 
 QString pidName(uchar pid)
 {
-    QString known;
-    switch (pid) {
-    case 0x01:
-        known = QStringLiteral("X.25");
-        break;
-    case 0x06:
-        known = QStringLiteral("compressed TCP/IP");
-        break;
-    case 0x07:
-        known = QStringLiteral("uncompressed TCP/IP");
-        break;
-    case 0x08:
-        known = QStringLiteral("segment");
-        break;
-    case 0xCC:
-        known = QStringLiteral("IP");
-        break;
-    case 0xCD:
-        known = QStringLiteral("ARP");
-        break;
-    case 0xCF:
-        known = QStringLiteral("NET/ROM");
-        break;
-    default:
-        break;
-    }
     const QString code = QStringLiteral("PID ") + hexByte(pid);
-    return known.isEmpty() ? code : code + QLatin1Char(' ') + known;
+    const char *name = nameOf(pidNames, pid);
+    return name ? code + QLatin1Char(' ') + QLatin1String(name) : code;
 }
 
 } // namespace

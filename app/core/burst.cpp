@@ -5,6 +5,7 @@
 #include "ax25frame.h"
 #include "kissframe.h"
 
+#include <iterator>
 #include <optional>
 
 namespace Burst {
@@ -96,24 +97,13 @@ Reading read(const QByteArray &burst)
 
 QString commandName(int command)
 {
-    switch (command) {
-    case 0x01:
-        return QStringLiteral("TXDELAY");
-    case 0x02:
-        return QStringLiteral("P");
-    case 0x03:
-        return QStringLiteral("SlotTime");
-    case 0x04:
-        return QStringLiteral("TXtail");
-    case 0x05:
-        return QStringLiteral("FullDuplex");
-    case 0x06:
-        return QStringLiteral("SetHardware");
-    case ReturnCommand:
+    // By command byte, from 0x01.
+    static const char *const names[] = {"TXDELAY", "P", "SlotTime", "TXtail", "FullDuplex", "SetHardware"};
+    if (command == ReturnCommand)
         return QStringLiteral("Return");
-    default:
+    if (command < 1 || command > int(std::size(names)))
         return QString();
-    }
+    return QString::fromLatin1(names[command - 1]);
 }
 
 HexDump hexDump(const QByteArray &burst)
