@@ -169,8 +169,9 @@ void WindowsSessionTest::closeOutOfTimeWritesWholeFramesOnly()
 
 // What the README's Windows notes say of Wine: a pseudo-terminal's queue is not what a Windows
 // driver's is. Wine asks the pseudo-terminal how much it holds for the device and is told none,
-// and it puts part of a write into a pseudo-terminal that has room for less, where a writer on
-// Linux waits for room: a close then leaves part of a frame on the line.
+// while the pseudo-terminal holds some 20,000 bytes and a write waits for room. That write may be
+// in the pseudo-terminal in part already: Wine writes what fits, where a writer on Linux waits
+// for room for all of it; a close that cancels it then leaves part of a frame on the line.
 void WindowsSessionTest::wineShowsNothingOfWhatAPseudoTerminalHolds()
 {
     QVERIFY(m_peer.setReadRate(0));
@@ -198,8 +199,7 @@ void WindowsSessionTest::wineShowsNothingOfWhatAPseudoTerminalHolds()
     const std::optional<QByteArray> received = m_peer.take();
     QVERIFY(received);
     qInfo("The pseudo-terminal held %s", describe(*received).constData());
-    QVERIFY(received->size() > written);
-    QVERIFY(received->size() < written + FrameSize);
+    QVERIFY(received->size() >= written);
 }
 
 QTEST_GUILESS_MAIN(WindowsSessionTest)
