@@ -47,6 +47,7 @@ void WindowsFailedPortTest::toldOnce()
     PortSession session;
     SessionLog log(session);
     QVERIFY(session.open(m_portName, testerPortSettings));
+    // Pending when Windows fails the port, as a frame may be when an adapter is pulled out.
     session.writeFrame(QByteArray(34, 'x'));
     QTRY_COMPARE(session.state(), PortSession::State::Closed);
     QTest::qWait(1000);

@@ -224,9 +224,13 @@ void PortSession::breakOff(const QString &reason)
 {
     if (m_state == State::Closed)
         return;
-    // A frame that came in before the device went away is still the TNC's answer; a hung-up
-    // device reads what it had, then its end.
+        // A frame that came in before the device went away is still the TNC's answer; a hung-up
+        // device reads what it had, then its end. On Windows the library's own reads have handed over
+        // what came, and waiting on a port that Windows failed while a write was pending crashes the
+        // library's notifier (Qt 6.4).
+#if !defined(Q_OS_WIN)
     for (int i = 0; i < 16 && m_port->waitForReadyRead(0); ++i) { }
+#endif
     emit broke(reason);
     closeNow();
     finishClose(0);
