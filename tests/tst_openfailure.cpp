@@ -100,6 +100,10 @@ void OpenFailureTest::help_data()
                                      << "Another program may hold it: another terminal program, a second tester "
                                         "or, on Linux, ModemManager (which probes /dev/ttyACM* devices) or brltty "
                                         "(which grabs some USB serial adapters).";
+    QTest::newRow("held by another on Windows")
+            << kindCause(OpenFailure::Kind::OpenElsewhere) << QStringList{QStringLiteral("COM3")}
+            << "Another program has the port open: close it, then open the port again. Device Manager shows which "
+               "COM port the adapter has, under \"Ports (COM & LPT)\".";
     OpenFailure::Cause stale = kindCause(OpenFailure::Kind::StaleLock);
     stale.lockFile = QStringLiteral("/var/lock/LCK..ttyUSB0");
     QTest::newRow("stale lock file") << stale << ports

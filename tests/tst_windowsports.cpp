@@ -36,6 +36,7 @@ class WindowsPortsTest : public QObject
 private slots:
     void foundPortsByComName();
     void missingPort();
+    void portOpenElsewhere();
 };
 
 void WindowsPortsTest::foundPortsByComName()
@@ -76,6 +77,17 @@ void WindowsPortsTest::missingPort()
     const QString help = OpenFailure::help(missingDevice, foundNames());
     QCOMPARE(warning->informativeText(), port.errorString() + QStringLiteral("\n\n") + help);
     QVERIFY(window.isShownClosed());
+}
+
+// Windows lets one program at a time have a port open and refuses the next with "Access is
+// denied", which the library reports as a permission error. (Wine lets a second program open it.)
+void WindowsPortsTest::portOpenElsewhere()
+{
+    const OpenFailure::Cause cause = OpenFailure::causeOf(QSerialPort::PermissionError, QStringLiteral("COM3"));
+    QCOMPARE(cause.kind, OpenFailure::Kind::OpenElsewhere);
+    const QString help = OpenFailure::help(cause, {QStringLiteral("COM3")});
+    QVERIFY2(help.contains(QLatin1String("Device Manager")), qPrintable(help));
+    QVERIFY2(!help.contains(QLatin1String("ModemManager")), qPrintable(help));
 }
 
 QTEST_MAIN(WindowsPortsTest)

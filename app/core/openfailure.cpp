@@ -62,6 +62,9 @@ Cause causeOf(QSerialPort::SerialPortError error, const QString &portName)
     Cause cause;
     switch (error) {
     case QSerialPort::PermissionError:
+#if defined(Q_OS_WIN)
+        cause.kind = Kind::OpenElsewhere;
+#else
         if (deniedByFileMode(portName)) {
             cause.kind = Kind::AccessDenied;
             cause.access = deviceAccess(systemLocation(portName));
@@ -71,6 +74,7 @@ Cause causeOf(QSerialPort::SerialPortError error, const QString &portName)
         } else {
             cause.kind = Kind::Busy;
         }
+#endif
         break;
     case QSerialPort::DeviceNotFoundError:
         cause.kind = Kind::NoSuchDevice;
@@ -90,6 +94,9 @@ QString help(const Cause &cause, const QStringList &foundPorts)
         return tr("Another program may hold it: another terminal program, a second tester or, on Linux, "
                   "ModemManager (which probes /dev/ttyACM* devices) or brltty (which grabs some USB serial "
                   "adapters).");
+    case Kind::OpenElsewhere:
+        return tr("Another program has the port open: close it, then open the port again. Device Manager shows "
+                  "which COM port the adapter has, under \"Ports (COM & LPT)\".");
     case Kind::StaleLock:
         return tr("A stale lock file blocks the port: %1 was left behind by a program that is no longer running. "
                   "Remove it with \"sudo rm %1\", then open the port again.")

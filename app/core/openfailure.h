@@ -14,6 +14,7 @@ enum class Kind {
     AccessDenied, // the device's file mode keeps this user out
     Busy, // another program holds the device or its lock file
     StaleLock, // a lock file left behind by a program that is no longer running
+    OpenElsewhere, // Windows: another program has the port open, which Windows calls "Access is denied"
     NoSuchDevice,
     Other,
 };
@@ -42,6 +43,7 @@ struct Cause
 // Asks the file system what a failed open's error stands for. The serial port library reports a
 // file mode that keeps the user out, a device that another program holds and a lock file left
 // behind alike, as a permission error; the device's file mode and the lock file tell them apart.
+// Windows has neither: there a permission error means that another program has the port open.
 Cause causeOf(QSerialPort::SerialPortError error, const QString &portName);
 
 // One or two sentences of help for the cause, naming the machine's serial ports where the device

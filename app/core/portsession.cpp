@@ -2,6 +2,7 @@
 
 #include "portsession.h"
 
+#include "devicequeue.h"
 #include "devicewatch.h"
 #include "openfailure.h"
 #include "outputdrain.h"
@@ -12,9 +13,16 @@
 
 namespace {
 
+#if defined(Q_OS_WIN)
+// What the port gets at once: one frame. The library hands the driver every write as one request
+// without asking for room, the driver may take part of it, and a close that runs out of time
+// cancels the rest: so no more than one frame is ever begun.
+constexpr qsizetype WriteBatchBytes = 1;
+#else
 // What the port gets at once. A terminal's driver signals room to write only once it can take
 // about a thousand bytes (a pseudo-terminal) or more (a UART), so writes this size go in whole.
 constexpr qsizetype WriteBatchBytes = 512;
+#endif
 
 void apply(QSerialPort &port, const PortSettings &settings)
 {
@@ -29,17 +37,9 @@ void apply(QSerialPort &port, const PortSettings &settings)
 
 PortSession::PortSession(QObject *parent)
     : QObject(parent)
-    , m_port(new QSerialPort(this))
     , m_watch(new DeviceWatch(this))
 {
-    connect(m_port, &QSerialPort::readyRead, this, &PortSession::readyRead);
-    // Connected before any drain: the next frames are handed over before a drain looks whether
-    // the port's buffer is empty.
-    connect(m_port, &QSerialPort::bytesWritten, this, &PortSession::writeNextFrames);
-    connect(m_port, &QSerialPort::errorOccurred, this, &PortSession::onPortError);
-    // The port's buffer is dropped on close, and with it the last frames handed over, if unwritten.
-    connect(m_port, &QIODevice::aboutToClose, this,
-            [this] { m_framesCutOff = int(m_unsent.size()) + (m_port->bytesToWrite() > 0 ? m_framesInPort : 0); });
+    renewPort();
     connect(m_watch, &DeviceWatch::vanished, this, &PortSession::onDeviceVanished);
     m_closeTimer.setSingleShot(true);
     connect(&m_closeTimer, &QTimer::timeout, this, &PortSession::onCloseTimeUp);
@@ -67,6 +67,7 @@ bool PortSession::open(const QString &name, const PortSettings &settings)
         return false;
     m_settings = settings;
     m_portName = name;
+    renewPort();
     m_port->setPortName(name);
     apply(*m_port, m_settings);
     if (!m_port->open(QIODevice::ReadWrite)) {
@@ -134,6 +135,22 @@ QByteArray PortSession::readAll()
     return m_state == State::Closed ? QByteArray() : m_port->readAll();
 }
 
+// A port that opens again starts as a new one, whatever the last close or a failed write left in
+// it: the library's Windows backend keeps the write it had begun and counts it as still to go.
+void PortSession::renewPort()
+{
+    delete m_port;
+    m_port = new QSerialPort(this);
+    connect(m_port, &QSerialPort::readyRead, this, &PortSession::readyRead);
+    // Connected before any drain: the next frames are handed over before a drain looks whether
+    // the port's buffer is empty.
+    connect(m_port, &QSerialPort::bytesWritten, this, &PortSession::writeNextFrames);
+    connect(m_port, &QSerialPort::errorOccurred, this, &PortSession::onPortError);
+    // The port's buffer is dropped on close, and with it the last frames handed over, if unwritten.
+    connect(m_port, &QIODevice::aboutToClose, this,
+            [this] { m_framesCutOff = int(m_unsent.size()) + (m_port->bytesToWrite() > 0 ? m_framesInPort : 0); });
+}
+
 void PortSession::setState(State state)
 {
     if (m_state == state)
@@ -146,6 +163,11 @@ void PortSession::writeNextFrames()
 {
     if (m_state == State::Closed || m_port->bytesToWrite() > 0)
         return;
+    if (m_finishingWrite) {
+        // Not from inside the port's own signal, which its close would pull the ground from under.
+        QMetaObject::invokeMethod(this, &PortSession::onCloseTimeUp, Qt::QueuedConnection);
+        return;
+    }
     m_framesInPort = 0;
     QByteArray batch;
     while (!m_unsent.isEmpty() && (batch.isEmpty() || batch.size() + m_unsent.constFirst().size() <= WriteBatchBytes)) {
@@ -202,9 +224,13 @@ void PortSession::breakOff(const QString &reason)
 {
     if (m_state == State::Closed)
         return;
-    // A frame that came in before the device went away is still the TNC's answer; a hung-up
-    // device reads what it had, then its end.
+        // A frame that came in before the device went away is still the TNC's answer; a hung-up
+        // device reads what it had, then its end. On Windows the library's own reads have handed over
+        // what came, and waiting on a port that Windows failed while a write was pending crashes the
+        // library's notifier (Qt 6.4).
+#if !defined(Q_OS_WIN)
     for (int i = 0; i < 16 && m_port->waitForReadyRead(0); ++i) { }
+#endif
     emit broke(reason);
     closeNow();
     finishClose(0);
@@ -212,6 +238,15 @@ void PortSession::breakOff(const QString &reason)
 
 void PortSession::onCloseTimeUp()
 {
+    if (m_state != State::Closing)
+        return;
+    // A write the port has begun may be partly out: it is let finish, within a bound of its own,
+    // and nothing more is handed over.
+    if (!m_finishingWrite && DeviceQueue::begunWrite(*m_port) > 0) {
+        m_finishingWrite = true;
+        m_closeTimer.start(begunWriteAllowanceMs(*m_port));
+        return;
+    }
     closeNow();
     finishClose(m_framesCutOff);
 }
@@ -239,6 +274,7 @@ void PortSession::finishClose(int notSent)
     m_unsent.clear();
     m_framesInPort = 0;
     m_framesCutOff = 0;
+    m_finishingWrite = false;
     m_keepRunning.reset();
     if (m_heldRate) {
         m_settings.baudRate = *m_heldRate;

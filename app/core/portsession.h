@@ -76,6 +76,7 @@ signals:
     void framesNotSent(int count);
 
 private:
+    void renewPort();
     void setState(State state);
     void writeNextFrames();
     qint64 unsentBytes() const;
@@ -111,6 +112,8 @@ private:
     // While the queued frames go out: the close's time limit, and the application kept running.
     QDeadlineTimer m_closeDeadline;
     QTimer m_closeTimer;
+    // Past the time limit, while a write the port has begun is let finish.
+    bool m_finishingWrite = false;
     std::unique_ptr<QEventLoopLocker> m_keepRunning;
 };
 

@@ -68,6 +68,9 @@ Dialog::Dialog(QWidget *parent)
     , m_form(new DialogForm)
 {
     m_form->setupUi(this);
+    // The form places the widgets by hand for its own size: the window keeps that size, so that no
+    // drag of its frame hides the buttons or opens a grey margin. A dialog shows no size grip.
+    setFixedSize(size());
     // The resource is linked from a static library: nothing else would keep it in the program.
     Q_INIT_RESOURCE(icons);
     setWindowIcon(applicationIcon());
