@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "framebytes.h"
-#include "openfailure.h"
+#include "openfailuretext.h"
 #include "pseudoterminal.h"
 #include "testerwindow.h"
 
@@ -79,6 +79,16 @@ QString shownState(const TesterWindow &window)
     if (window.isShownClosing())
         return QStringLiteral("closing");
     return window.isShownClosed() ? QStringLiteral("closed") : QStringLiteral("open");
+}
+
+// A cause that names no device, with the machine's ports as the help lists them.
+OpenFailure::Cause missingDevice(OpenFailure::Kind kind)
+{
+    OpenFailure::Cause cause;
+    cause.kind = kind;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        cause.foundPorts.append(info.systemLocation());
+    return cause;
 }
 
 double processCpuSeconds()
@@ -244,17 +254,16 @@ void SerialPortTest::failedOpenIsShown()
     QVERIFY(dir.isValid());
     QString portName = dir.filePath(QStringLiteral("no-such-port"));
     QString reason = QStringLiteral("No such file or directory");
-    QStringList machinePorts;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        machinePorts.append(info.systemLocation());
-    QString help = OpenFailure::help({OpenFailure::Kind::NoSuchDevice, {}, {}}, machinePorts);
+    QString help = OpenFailureText::help(missingDevice(OpenFailure::Kind::NoSuchDevice));
     if (heldElsewhere) {
         QVERIFY(holder.open(QIODevice::ReadWrite));
         portName = device.devicePath();
         QSerialPort contender(portName);
         QVERIFY(!contender.open(QIODevice::ReadWrite));
         reason = contender.errorString();
-        help = OpenFailure::help({OpenFailure::Kind::Busy, {}, {}}, {});
+        OpenFailure::Cause busy;
+        busy.kind = OpenFailure::Kind::Busy;
+        help = OpenFailureText::help(busy);
     }
 
     TesterWindow window;

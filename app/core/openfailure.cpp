@@ -2,7 +2,6 @@
 
 #include "openfailure.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
@@ -22,11 +21,6 @@ namespace OpenFailure {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Dialog", text);
-}
-
 // The device file a port name stands for: a bare name is one in /dev, as the serial port library
 // reads it.
 QString systemLocation(const QString &portName)
@@ -34,25 +28,6 @@ QString systemLocation(const QString &portName)
     const bool isPath = portName.startsWith(QLatin1Char('/')) || portName.startsWith(QLatin1String("./"))
             || portName.startsWith(QLatin1String("../"));
     return isPath ? portName : QStringLiteral("/dev/") + portName;
-}
-
-QString accessHelp(const DeviceAccess &access)
-{
-    // A group that may read and write the device, and is not the administrator's own.
-    const uint groupReadWrite = 0060;
-    if ((access.mode & groupReadWrite) != groupReadWrite || access.groupIsRoot) {
-        return tr("The device belongs to the user %1 and the group %2 with mode %3, which lets no other user "
-                  "read and write it, so joining a group would not help. Check that this is the TNC's port.")
-                .arg(access.owner, access.group, QStringLiteral("%1").arg(access.mode, 4, 8, QLatin1Char('0')));
-    }
-    if (access.userInGroup && !access.sessionInGroup) {
-        return tr("You belong to the %1 group, which may use the device, but this session began before you "
-                  "joined it: log out and in again.")
-                .arg(access.group);
-    }
-    return tr("The device belongs to the %1 group: join it with \"sudo usermod -aG %1 $USER\", then log out and "
-              "in again.")
-            .arg(access.group);
 }
 
 } // namespace
@@ -81,27 +56,9 @@ Cause causeOf(QSerialPort::SerialPortError error, const QString &portName)
     return cause;
 }
 
-QString help(const Cause &cause, const QStringList &foundPorts)
+bool namesNoDevice(Kind kind)
 {
-    switch (cause.kind) {
-    case Kind::AccessDenied:
-        return accessHelp(cause.access);
-    case Kind::Busy:
-        return tr("Another program may hold it: another terminal program, a second tester or, on Linux, "
-                  "ModemManager (which probes /dev/ttyACM* devices) or brltty (which grabs some USB serial "
-                  "adapters).");
-    case Kind::StaleLock:
-        return tr("A stale lock file blocks the port: %1 was left behind by a program that is no longer running. "
-                  "Remove it with \"sudo rm %1\", then open the port again.")
-                .arg(cause.lockFile);
-    case Kind::NoSuchDevice:
-        if (foundPorts.isEmpty())
-            return tr("No serial port was found on this machine.");
-        return tr("This machine has these serial ports: %1.").arg(foundPorts.join(QStringLiteral(", ")));
-    case Kind::Other:
-        break;
-    }
-    return QString();
+    return kind == Kind::NoSuchDevice;
 }
 
 bool deniedByFileMode(const QString &portName)
