@@ -271,6 +271,11 @@ void FormTranslationTest::warningReasonIsTranslated_data()
 
     QTest::newRow("device vanishes") << QStringLiteral("%1")
                                      << QByteArray("The device was disconnected or switched off.");
+    QTest::newRow("control character in the name")
+            << QStringLiteral("%1") + QChar(0) + QStringLiteral("junk")
+            << QByteArray("The name holds a control character, shown here as a dot, which no device name can have.");
+    QTest::newRow("name too long") << QStringLiteral("%2/") + QString(300, QLatin1Char('x'))
+                                   << QByteArray("The name is too long for a device name.");
 }
 
 // The reason below a warning, where the words are the window's own and not the library's.

@@ -14,13 +14,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// What the file system says of a port that would not open: the device's owner, group and mode,
-// and a lock file left behind.
+Q_DECLARE_METATYPE(std::optional<OpenFailure::Kind>)
+
+// What the file system says of a port that would not open, or must not be opened: the device's
+// owner, group and mode, a lock file left behind, a name that no device can have.
 class OpenFailureTest : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void unfitName_data();
+    void unfitName();
     void deniedByFileMode_data();
     void deniedByFileMode();
     void deviceAccess();
@@ -44,6 +48,40 @@ qint64 deadPid()
 }
 
 } // namespace
+
+void OpenFailureTest::unfitName_data()
+{
+    QTest::addColumn<QString>("name"); // %1: a directory of the test's own
+    QTest::addColumn<std::optional<OpenFailure::Kind>>("unfit");
+
+    const std::optional<OpenFailure::Kind> fit;
+    QTest::newRow("device path") << QStringLiteral("/dev/ttyUSB0") << fit;
+    QTest::newRow("bare name") << QStringLiteral("ttyS0") << fit;
+    QTest::newRow("Windows name") << QStringLiteral("COM3") << fit;
+    QTest::newRow("missing device") << QStringLiteral("%1/no-such-port") << fit;
+    QTest::newRow("long, but not too long") << QStringLiteral("%1/") + QString(150, QLatin1Char('x')) << fit;
+    const std::optional<OpenFailure::Kind> control = OpenFailure::Kind::ControlCharacter;
+    QTest::newRow("NUL") << QStringLiteral("/dev/pts/3%1junk").arg(QChar(0)) << control;
+    QTest::newRow("tab") << QStringLiteral("/dev/tty\tS0") << control;
+    QTest::newRow("delete") << QStringLiteral("/dev/ttyS0\x7f") << control;
+    QTest::newRow("escape") << QStringLiteral("\x1b[2J") << control;
+    const std::optional<OpenFailure::Kind> tooLong = OpenFailure::Kind::NameTooLong;
+    QTest::newRow("a component of 300 characters") << QStringLiteral("%1/") + QString(300, QLatin1Char('x')) << tooLong;
+    QTest::newRow("a bare name of 300 characters") << QString(300, QLatin1Char('x')) << tooLong;
+    // The device's own name would do, but the lock file named after its whole path would not.
+    QTest::newRow("too long for its lock file") << QStringLiteral("%1/") + QString(254, QLatin1Char('x')) << tooLong;
+    QTest::newRow("a path of 6000 characters") << QStringLiteral("%1") + QStringLiteral("/a").repeated(3000) << tooLong;
+}
+
+void OpenFailureTest::unfitName()
+{
+    QFETCH(QString, name);
+    QFETCH(std::optional<OpenFailure::Kind>, unfit);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(OpenFailure::unfitName(name.contains(QLatin1String("%1")) ? name.arg(dir.path()) : name), unfit);
+}
 
 void OpenFailureTest::deniedByFileMode_data()
 {

@@ -46,6 +46,12 @@ void OpenFailureTextTest::reason_data()
     const QString system = QStringLiteral("Permission error while locking the device");
     QTest::newRow("the library's own words") << OpenFailure::Kind::Busy << system;
     QTest::newRow("no such device") << OpenFailure::Kind::NoSuchDevice << system;
+    // The library never saw these names, and its words for them would not be true.
+    QTest::newRow("control character")
+            << OpenFailure::Kind::ControlCharacter
+            << "The name holds a control character, shown here as a dot, which no device name can have.";
+    QTest::newRow("name too long") << OpenFailure::Kind::NameTooLong
+                                   << QStringLiteral("The name is too long for a device name.");
 }
 
 void OpenFailureTextTest::reason()
@@ -106,6 +112,11 @@ void OpenFailureTextTest::help_data()
     QTest::newRow("no such device on Windows")
             << kindCause(OpenFailure::Kind::NoSuchDevice) << QStringList{QStringLiteral("COM3")}
             << "This machine has these serial ports: COM3.";
+    // Names no device can have name none of the machine's ports either.
+    QTest::newRow("control character") << kindCause(OpenFailure::Kind::ControlCharacter) << ports
+                                       << "This machine has these serial ports: /dev/ttyS0, /dev/ttyUSB0.";
+    QTest::newRow("name too long") << kindCause(OpenFailure::Kind::NameTooLong) << QStringList()
+                                   << "No serial port was found on this machine.";
     // No usual cause to name: the system's reason stands alone.
     QTest::newRow("other") << kindCause(OpenFailure::Kind::Other) << ports << QString();
 }

@@ -7,6 +7,7 @@
 #include "portlist.h"
 #include "pseudoterminal.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +25,8 @@ private slots:
     void initTestCase();
     void opensAndCloses();
     void failedOpenIsTold();
+    void unfitNameIsRefused_data();
+    void unfitNameIsRefused();
     void closeWaitsForADeviceThatReadsLate();
     void vanishedDevice_data();
     void vanishedDevice();
@@ -151,6 +154,57 @@ void PortSessionTest::failedOpenIsTold()
     QCOMPARE(log.failures.constFirst().foundPorts, machinePorts());
     session.close();
     QCOMPARE(log.events.size(), 1);
+}
+
+void PortSessionTest::unfitNameIsRefused_data()
+{
+    QTest::addColumn<QString>("suffix"); // to the device's path; empty: the name below
+    QTest::addColumn<QString>("name"); // in a directory of the test's own
+    QTest::addColumn<OpenFailure::Kind>("kind");
+
+    // The library would end the name at the NUL and open the device itself, taking its lock.
+    QTest::newRow("NUL after the device's name")
+            << QStringLiteral("%1junk").arg(QChar(0)) << QString() << OpenFailure::Kind::ControlCharacter;
+    QTest::newRow("line feed after it") << QStringLiteral("\n") << QString() << OpenFailure::Kind::ControlCharacter;
+    QTest::newRow("escape inside the directory")
+            << QString() << QStringLiteral("a\x1b[2Jb") << OpenFailure::Kind::ControlCharacter;
+    // The library failed to lock these and blamed another program.
+    QTest::newRow("a component of 300 characters")
+            << QString() << QString(300, QLatin1Char('x')) << OpenFailure::Kind::NameTooLong;
+    QString deep;
+    while (deep.size() < 6000)
+        deep += QString(99, QLatin1Char('d')) + QLatin1Char('/');
+    QTest::newRow("a path of 6000 characters")
+            << QString() << deep + QStringLiteral("tnc") << OpenFailure::Kind::NameTooLong;
+}
+
+// Nothing is opened and nothing is locked; the ports the machine has are named.
+void PortSessionTest::unfitNameIsRefused()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, name);
+    QFETCH(OpenFailure::Kind, kind);
+
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    const QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString portName = name.isEmpty() ? device.devicePath() + suffix : dir.filePath(name);
+    PortSession session;
+    SessionLog log(session);
+
+    QVERIFY(!session.open(portName));
+
+    QCOMPARE(session.state(), PortSession::State::Closed);
+    QCOMPARE(session.portName(), portName);
+    QCOMPARE(log.events, QStringList{QStringLiteral("failed: ")});
+    QCOMPARE(log.failures.constFirst().kind, kind);
+    QCOMPARE(log.failures.constFirst().foundPorts, machinePorts());
+    QCOMPARE(device.openCount(), 0);
+    const QString lock = OpenFailure::lockFilePath(device.devicePath());
+    QVERIFY2(!QFile::exists(lock), qPrintable(lock));
+    // Nothing left behind keeps the device itself from opening.
+    QVERIFY(session.open(device.devicePath()));
 }
 
 // The frames go out whole and in order once the device reads, and only then is the port closed.

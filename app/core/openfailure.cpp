@@ -2,18 +2,22 @@
 
 #include "openfailure.h"
 
+#include "kissframe.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 
 #include <limits>
 
-#if defined(Q_OS_LINUX)
+#if defined(Q_OS_UNIX)
 #include <cerrno>
+#include <sys/stat.h>
+#endif
+#if defined(Q_OS_LINUX)
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -29,6 +33,14 @@ QString systemLocation(const QString &portName)
             || portName.startsWith(QLatin1String("../"));
     return isPath ? portName : QStringLiteral("/dev/") + portName;
 }
+
+#if defined(Q_OS_UNIX)
+bool isTooLongForTheSystem(const QString &path)
+{
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) != 0 && errno == ENAMETOOLONG;
+}
+#endif
 
 } // namespace
 
@@ -58,7 +70,21 @@ Cause causeOf(QSerialPort::SerialPortError error, const QString &portName)
 
 bool namesNoDevice(Kind kind)
 {
-    return kind == Kind::NoSuchDevice;
+    return kind == Kind::NoSuchDevice || kind == Kind::ControlCharacter || kind == Kind::NameTooLong;
+}
+
+std::optional<Kind> unfitName(const QString &portName)
+{
+    // The characters that the window shows as dots, as in its report lines.
+    if (Kiss::printable(portName) != portName)
+        return Kind::ControlCharacter;
+#if defined(Q_OS_UNIX)
+    for (const QString &path : {systemLocation(portName), lockFilePath(portName)}) {
+        if (!path.isEmpty() && isTooLongForTheSystem(path))
+            return Kind::NameTooLong;
+    }
+#endif
+    return std::nullopt;
 }
 
 bool deniedByFileMode(const QString &portName)

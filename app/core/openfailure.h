@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Why a port would not open, as far as a user can do something about it.
 namespace OpenFailure {
 
@@ -15,6 +17,8 @@ enum class Kind {
     Busy, // another program holds the device or its lock file
     StaleLock, // a lock file left behind by a program that is no longer running
     NoSuchDevice,
+    ControlCharacter, // the name holds one, which no device name can
+    NameTooLong, // longer than the system takes for a device or its lock file
     Other,
 };
 
@@ -50,6 +54,11 @@ bool namesNoDevice(Kind kind);
 // file mode that keeps the user out, a device that another program holds and a lock file left
 // behind alike, as a permission error; the device's file mode and the lock file tell them apart.
 Cause causeOf(QSerialPort::SerialPortError error, const QString &portName);
+
+// What keeps a name from naming any device, found without opening anything: a control character
+// (the library would end the name at a NUL and open, and lock, another device), or a name longer
+// than the system takes for the device or for the lock file named after it. Nothing where neither.
+std::optional<Kind> unfitName(const QString &portName);
 
 // Whether the file mode of the device a port name stands for keeps this user from reading and
 // writing it. Only Linux gives its serial devices to a group that users must join.

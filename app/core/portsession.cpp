@@ -72,6 +72,12 @@ bool PortSession::open(const QString &name)
     if (m_state != State::Closed)
         return false;
     m_portName = name;
+    if (const std::optional<OpenFailure::Kind> unfit = OpenFailure::unfitName(name)) {
+        OpenFailure::Cause cause;
+        cause.kind = *unfit;
+        emit openFailed(withFoundPorts(cause));
+        return false;
+    }
     m_port->setPortName(name);
     apply(*m_port, m_settings);
     if (!m_port->open(QIODevice::ReadWrite)) {

@@ -52,8 +52,9 @@ public:
     // What the port has received, kept until a burst is due; dropped when the port has closed.
     Receiver &receiver() { return *m_receiver; }
 
-    // Opens the device read-write at the rate last set; tells openFailed() when it cannot.
-    // Returns whether the port is open.
+    // Opens the device read-write at the rate last set; tells openFailed() when it cannot, and
+    // refuses a name no device can have before the serial port library sees it. Returns whether
+    // the port is open.
     bool open(const QString &name);
     // Closes the port once the frames queued so far have gone out, or once the line would have
     // carried them twice over and a second more, whichever comes first.

@@ -43,7 +43,14 @@ QString portsHelp(const QStringList &foundPorts)
 
 QString reason(const OpenFailure::Cause &cause)
 {
-    return cause.systemReason;
+    switch (cause.kind) {
+    case OpenFailure::Kind::ControlCharacter:
+        return tr("The name holds a control character, shown here as a dot, which no device name can have.");
+    case OpenFailure::Kind::NameTooLong:
+        return tr("The name is too long for a device name.");
+    default:
+        return cause.systemReason;
+    }
 }
 
 QString help(const OpenFailure::Cause &cause)
@@ -60,6 +67,8 @@ QString help(const OpenFailure::Cause &cause)
                   "Remove it with \"sudo rm %1\", then open the port again.")
                 .arg(cause.lockFile);
     case OpenFailure::Kind::NoSuchDevice:
+    case OpenFailure::Kind::ControlCharacter:
+    case OpenFailure::Kind::NameTooLong:
         return portsHelp(cause.foundPorts);
     case OpenFailure::Kind::Other:
         break;

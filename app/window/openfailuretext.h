@@ -10,7 +10,8 @@
 // What the window tells of a port that would not open, in its own words.
 namespace OpenFailureText {
 
-// Why: the serial port library's own words.
+// Why: the serial port library's own words, or where it never saw the name, what no device name
+// can be.
 QString reason(const OpenFailure::Cause &cause);
 
 // One or two sentences of what usually helps, naming the machine's serial ports where the name
