@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "openfailure.h"
+#include "openfailuretext.h"
 #include "portlist.h"
 #include "testerwindow.h"
 
