@@ -46,13 +46,13 @@ void WindowsFailedPortTest::toldOnce()
 {
     PortSession session;
     SessionLog log(session);
-    QVERIFY(session.open(m_portName, testerPortSettings));
+    QVERIFY(session.open(m_portName));
     // Pending when Windows fails the port, as a frame may be when an adapter is pulled out.
     session.writeFrame(QByteArray(34, 'x'));
     QTRY_COMPARE(session.state(), PortSession::State::Closed);
     QTest::qWait(1000);
     QCOMPARE(log.events, QStringList({"Open", "broke", "Closed"}));
-    QCOMPARE(log.reasons, QStringList{QStringLiteral("The device was disconnected or switched off.")});
+    QCOMPARE(log.causes, QList<PortSession::BreakCause>{PortSession::BreakCause::DeviceGone});
 }
 
 QTEST_GUILESS_MAIN(WindowsFailedPortTest)

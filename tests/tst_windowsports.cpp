@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "openfailure.h"
+#include "openfailuretext.h"
 #include "portlist.h"
 #include "testerwindow.h"
 
@@ -74,7 +74,8 @@ void WindowsPortsTest::missingPort()
     QCOMPARE(TesterWindow::textOf(warning), QStringLiteral("Could not open the port COM42."));
     OpenFailure::Cause missingDevice;
     missingDevice.kind = OpenFailure::Kind::NoSuchDevice;
-    const QString help = OpenFailure::help(missingDevice, foundNames());
+    missingDevice.foundPorts = foundNames();
+    const QString help = OpenFailureText::help(missingDevice);
     QCOMPARE(warning->informativeText(), port.errorString() + QStringLiteral("\n\n") + help);
     QVERIFY(window.isShownClosed());
 }

@@ -51,13 +51,6 @@ constexpr int CutFrames = 3000;
 
 const QByteArray q0qq = kissFrameFrom("a260a2a24040");
 
-PortSettings settingsAt(qint32 rate)
-{
-    PortSettings settings = testerPortSettings;
-    settings.baudRate = rate;
-    return settings;
-}
-
 // As a user presses Transmit: a few frames at a time, the event loop running in between, so that
 // the port hands them on to the device while more come.
 void pressTransmit(PortSession &session, int count)
@@ -110,7 +103,8 @@ void WindowsSessionTest::closeWaitsForASlowReader()
     PortSession session;
     SessionLog log(session);
     QVERIFY(m_peer.setReadRate(bytesPerSecond(ReaderRate)));
-    QVERIFY(session.open(m_peer.portName(), settingsAt(ReaderRate)));
+    session.setBaudRate(ReaderRate);
+    QVERIFY(session.open(m_peer.portName()));
     pressTransmit(session, frames);
     QElapsedTimer closing;
     closing.start();
@@ -126,13 +120,14 @@ void WindowsSessionTest::closeWaitsForASlowReader()
     QCOMPARE(received->size(), frames * FrameSize);
     QVERIFY(areWholeFrames(*received));
 
-    QVERIFY(session.open(m_peer.portName(), settingsAt(ReaderRate)));
+    session.setBaudRate(ReaderRate);
+    QVERIFY(session.open(m_peer.portName()));
     session.writeFrame(q0qq);
     QTest::qWait(500);
     session.close();
     QTRY_COMPARE(session.state(), PortSession::State::Closed);
     QCOMPARE(m_peer.take(), std::optional<QByteArray>(q0qq));
-    QCOMPARE(log.reasons, QStringList());
+    QCOMPARE(log.causes, QList<PortSession::BreakCause>());
 }
 
 // A line faster than the tester can hand frames to the device under Wine, so that the close runs
@@ -143,7 +138,8 @@ void WindowsSessionTest::closeOutOfTimeWritesWholeFramesOnly()
     PortSession session;
     SessionLog log(session);
     QVERIFY(m_peer.setReadRate(bytesPerSecond(CutRate)));
-    QVERIFY(session.open(m_peer.portName(), settingsAt(CutRate)));
+    session.setBaudRate(CutRate);
+    QVERIFY(session.open(m_peer.portName()));
     pressTransmit(session, CutFrames);
     QElapsedTimer closing;
     closing.start();
@@ -158,7 +154,8 @@ void WindowsSessionTest::closeOutOfTimeWritesWholeFramesOnly()
     QVERIFY2(areWholeFrames(*received), describe(*received).constData());
     QCOMPARE(int(received->size() / FrameSize) + log.notSent, CutFrames);
 
-    QVERIFY(session.open(m_peer.portName(), settingsAt(CutRate)));
+    session.setBaudRate(CutRate);
+    QVERIFY(session.open(m_peer.portName()));
     session.writeFrame(q0qq);
     QTest::qWait(500);
     session.close();

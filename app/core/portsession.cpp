@@ -4,11 +4,9 @@
 
 #include "devicequeue.h"
 #include "devicewatch.h"
-#include "openfailure.h"
 #include "outputdrain.h"
 #include "portlist.h"
 
-#include <QCoreApplication>
 #include <QEventLoopLocker>
 
 namespace {
@@ -33,11 +31,22 @@ void apply(QSerialPort &port, const PortSettings &settings)
     port.setFlowControl(settings.flowControl);
 }
 
+// Only a name that names no device is helped by the list of ports, and reading it takes a while.
+OpenFailure::Cause withFoundPorts(OpenFailure::Cause cause)
+{
+    if (OpenFailure::namesNoDevice(cause.kind)) {
+        for (const PortList::FoundPort &port : PortList::foundPorts())
+            cause.foundPorts.append(port.name);
+    }
+    return cause;
+}
+
 } // namespace
 
 PortSession::PortSession(QObject *parent)
     : QObject(parent)
     , m_watch(new DeviceWatch(this))
+    , m_receiver(new Receiver(this))
 {
     renewPort();
     connect(m_watch, &DeviceWatch::vanished, this, &PortSession::onDeviceVanished);
@@ -56,24 +65,26 @@ QString PortSession::portName() const
     return m_portName;
 }
 
-PortHandle PortSession::handle() const
-{
-    return m_port->handle();
-}
-
-bool PortSession::open(const QString &name, const PortSettings &settings)
+bool PortSession::open(const QString &name)
 {
     if (m_state != State::Closed)
         return false;
-    m_settings = settings;
     m_portName = name;
+    if (const std::optional<OpenFailure::Kind> unfit = OpenFailure::unfitName(name)) {
+        OpenFailure::Cause cause;
+        cause.kind = *unfit;
+        emit openFailed(withFoundPorts(cause));
+        return false;
+    }
     renewPort();
     m_port->setPortName(name);
     apply(*m_port, m_settings);
     if (!m_port->open(QIODevice::ReadWrite)) {
+        OpenFailure::Cause cause = OpenFailure::causeOf(m_port->error(), m_port->portName());
         // The port keeps the text of an earlier error until a new one replaces it.
-        const QString reason = m_port->error() == QSerialPort::NoError ? QString() : m_port->errorString();
-        emit openFailed(reason, openFailureHelp());
+        if (m_port->error() != QSerialPort::NoError)
+            cause.systemReason = m_port->errorString();
+        emit openFailed(withFoundPorts(cause));
         return false;
     }
     // Whatever reached the device while it was closed is not part of this test.
@@ -82,7 +93,7 @@ bool PortSession::open(const QString &name, const PortSettings &settings)
     if (DeviceWatch::hasHungUp(m_port->handle())) {
         // Gone between the open and the flush: it never was open for the user.
         m_port->close();
-        emit broke(vanishedReason());
+        emit broke(BreakCause::DeviceGone);
         return false;
     }
     m_watch->start(m_port->handle());
@@ -113,10 +124,6 @@ void PortSession::close()
 
 void PortSession::setBaudRate(qint32 rate)
 {
-    if (m_state == State::Closing) {
-        m_heldRate = rate;
-        return;
-    }
     m_settings.baudRate = rate;
     if (m_state == State::Open)
         m_port->setBaudRate(rate);
@@ -130,18 +137,15 @@ void PortSession::writeFrame(const QByteArray &frame)
     writeNextFrames();
 }
 
-QByteArray PortSession::readAll()
-{
-    return m_state == State::Closed ? QByteArray() : m_port->readAll();
-}
-
 // A port that opens again starts as a new one, whatever the last close or a failed write left in
 // it: the library's Windows backend keeps the write it had begun and counts it as still to go.
 void PortSession::renewPort()
 {
     delete m_port;
     m_port = new QSerialPort(this);
-    connect(m_port, &QSerialPort::readyRead, this, &PortSession::readyRead);
+    // Taken at once, however little came: the port would otherwise hold a fresh chunk of its
+    // buffer for every read until the line goes quiet.
+    connect(m_port, &QSerialPort::readyRead, this, [this] { m_receiver->receive(m_port->readAll()); });
     // Connected before any drain: the next frames are handed over before a drain looks whether
     // the port's buffer is empty.
     connect(m_port, &QSerialPort::bytesWritten, this, &PortSession::writeNextFrames);
@@ -156,6 +160,9 @@ void PortSession::setState(State state)
     if (m_state == state)
         return;
     m_state = state;
+    // Whatever was received is not reported once the port has closed, nor after it has opened again.
+    if (state == State::Closed)
+        m_receiver->clear();
     emit stateChanged(state);
 }
 
@@ -210,28 +217,24 @@ void PortSession::checkDevice()
         return;
     // The library's text for what passes means nothing to the user.
     if (DeviceWatch::hasGoneAway(*m_port))
-        breakOff(vanishedReason());
+        breakOff(BreakCause::DeviceGone);
     else
         m_port->clearError();
 }
 
 void PortSession::onDeviceVanished()
 {
-    breakOff(vanishedReason());
+    breakOff(BreakCause::DeviceGone);
 }
 
-void PortSession::breakOff(const QString &reason)
+void PortSession::breakOff(BreakCause cause)
 {
     if (m_state == State::Closed)
         return;
-        // A frame that came in before the device went away is still the TNC's answer; a hung-up
-        // device reads what it had, then its end. On Windows the library's own reads have handed over
-        // what came, and waiting on a port that Windows failed while a write was pending crashes the
-        // library's notifier (Qt 6.4).
-#if !defined(Q_OS_WIN)
-    for (int i = 0; i < 16 && m_port->waitForReadyRead(0); ++i) { }
-#endif
-    emit broke(reason);
+    // A frame that came in before the device went away is still the TNC's answer.
+    DeviceWatch::readWhatIsLeft(*m_port);
+    m_receiver->reportNow();
+    emit broke(cause);
     closeNow();
     finishClose(0);
 }
@@ -276,10 +279,6 @@ void PortSession::finishClose(int notSent)
     m_framesCutOff = 0;
     m_finishingWrite = false;
     m_keepRunning.reset();
-    if (m_heldRate) {
-        m_settings.baudRate = *m_heldRate;
-        m_heldRate.reset();
-    }
     if (notSent > 0)
         emit framesNotSent(notSent);
     setState(State::Closed);
@@ -303,22 +302,4 @@ void PortSession::drainNow()
     m_port->close();
     m_unsent.clear();
     m_state = State::Closed;
-}
-
-QString PortSession::openFailureHelp() const
-{
-    const OpenFailure::Cause cause = OpenFailure::causeOf(m_port->error(), m_port->portName());
-    // Only a missing device is helped by the list, and reading it takes a while.
-    QStringList found;
-    if (cause.kind == OpenFailure::Kind::NoSuchDevice) {
-        for (const PortList::FoundPort &port : PortList::foundPorts())
-            found.append(port.name);
-    }
-    return OpenFailure::help(cause, found);
-}
-
-QString PortSession::vanishedReason()
-{
-    // Told in the window's words, as all its texts are.
-    return QCoreApplication::translate("Dialog", "The device was disconnected or switched off.");
 }
