@@ -4,8 +4,11 @@
 
 #include "framebytes.h"
 #include "kissframe.h"
+#include "portlist.h"
 #include "pseudoterminal.h"
+#include "sessionlog.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,7 +16,8 @@
 #include <memory>
 
 // The port's life without a window, against real pseudo-terminals: its states, the frames that
-// reach the device and in which order, and what it tells when the device goes away.
+// reach the device and in which order, the bursts its receiver reports, and what it tells when the
+// device goes away.
 class PortSessionTest : public QObject
 {
     Q_OBJECT
@@ -22,6 +26,8 @@ private slots:
     void initTestCase();
     void opensAndCloses();
     void failedOpenIsTold();
+    void unfitNameIsRefused_data();
+    void unfitNameIsRefused();
     void closeWaitsForADeviceThatReadsLate();
     void vanishedDevice_data();
     void vanishedDevice();
@@ -29,6 +35,8 @@ private slots:
     void rateChangeWhileClosingWaitsForTheClose();
     void closingOrClosedPortTakesNoFrame();
     void closeOutOfTimeWritesWholeFramesOnly();
+    void closingWhileSettlingReportsNothing();
+    void closingDropsWhatWaits();
 };
 
 namespace {
@@ -37,14 +45,12 @@ constexpr qsizetype FrameSize = 34;
 // More than a pseudo-terminal holds: the rest stays queued in the tester.
 constexpr int QueuedFrames = 1000;
 
-const QByteArray q0qq = kissFrameFrom("a260a2a24040");
+using namespace std::chrono_literals;
 
-PortSettings settingsAt(qint32 rate)
-{
-    PortSettings settings = testerPortSettings;
-    settings.baudRate = rate;
-    return settings;
-}
+const QByteArray q0qq = kissFrameFrom("a260a2a24040");
+// Short for a test that waits for a report; long for one whose report only the break may bring.
+constexpr std::chrono::milliseconds ShortSettle = SessionLog::ShortSettle;
+constexpr std::chrono::milliseconds EndlessSettle = 60s;
 
 // All in one turn of the event loop, as a burst of presses.
 void queueFrames(PortSession &session, int count)
@@ -53,45 +59,19 @@ void queueFrames(PortSession &session, int count)
         session.writeFrame(Kiss::testFrame(QStringLiteral("Q0QQ")));
 }
 
-speed_t lineSpeed(const PortSession &session)
+speed_t lineSpeed(const PseudoTerminal &device)
 {
-    termios line = {};
-    ::tcgetattr(int(session.handle()), &line);
+    const termios line = device.settings();
     return ::cfgetospeed(&line);
 }
 
-// What the session tells, in the order it tells it.
-class SessionLog : public QObject
+QStringList machinePorts()
 {
-public:
-    explicit SessionLog(PortSession &session)
-    {
-        connect(&session, &PortSession::stateChanged, this, [this](PortSession::State state) {
-            events.append(QString::fromLatin1(QMetaEnum::fromType<PortSession::State>().valueToKey(int(state))));
-        });
-        connect(&session, &PortSession::readyRead, this, [this, &session] {
-            const QByteArray bytes = session.readAll();
-            received += bytes;
-            if (!bytes.isEmpty() && (events.isEmpty() || events.constLast() != QLatin1String("received")))
-                events.append(QStringLiteral("received"));
-        });
-        connect(&session, &PortSession::broke, this, [this](const QString &reason) {
-            events.append(QStringLiteral("broke"));
-            reasons.append(reason);
-        });
-        connect(&session, &PortSession::framesNotSent, this, [this](int count) {
-            events.append(QStringLiteral("not sent"));
-            notSent += count;
-        });
-        connect(&session, &PortSession::openFailed, this,
-                [this](const QString &reason, const QString &) { events.append(QStringLiteral("failed: ") + reason); });
-    }
-
-    QStringList events;
-    QStringList reasons;
-    QByteArray received;
-    int notSent = 0;
-};
+    QStringList names;
+    for (const PortList::FoundPort &port : PortList::foundPorts())
+        names.append(port.name);
+    return names;
+}
 
 } // namespace
 
@@ -107,11 +87,12 @@ void PortSessionTest::opensAndCloses()
     PortSession session;
     SessionLog log(session);
 
-    QVERIFY(session.open(device.devicePath(), settingsAt(9600)));
+    session.setBaudRate(9600);
+    QVERIFY(session.open(device.devicePath()));
     QCOMPARE(session.state(), PortSession::State::Open);
     QCOMPARE(session.portName(), device.devicePath());
     QCOMPARE(device.openCount(), 1);
-    QCOMPARE(lineSpeed(session), speed_t(B9600));
+    QCOMPARE(lineSpeed(device), speed_t(B9600));
 
     session.writeFrame(Kiss::testFrame(QStringLiteral("Q0QQ")));
     QCOMPARE(device.receive(FrameSize), q0qq);
@@ -121,7 +102,7 @@ void PortSessionTest::opensAndCloses()
     session.close();
     QCOMPARE(session.state(), PortSession::State::Closed);
     QCOMPARE(device.openCount(), 0);
-    QCOMPARE(log.events, QStringList({"Open", "received", "Closed"}));
+    QCOMPARE(log.events, QStringList({"Open", "reported", "Closed"}));
 }
 
 void PortSessionTest::failedOpenIsTold()
@@ -131,12 +112,65 @@ void PortSessionTest::failedOpenIsTold()
     PortSession session;
     SessionLog log(session);
 
-    QVERIFY(!session.open(dir.filePath(QStringLiteral("no-such-port")), testerPortSettings));
+    QVERIFY(!session.open(dir.filePath(QStringLiteral("no-such-port"))));
 
     QCOMPARE(session.state(), PortSession::State::Closed);
     QCOMPARE(log.events, QStringList{QStringLiteral("failed: No such file or directory")});
+    QCOMPARE(log.failures.constFirst().kind, OpenFailure::Kind::NoSuchDevice);
+    QCOMPARE(log.failures.constFirst().foundPorts, machinePorts());
     session.close();
     QCOMPARE(log.events.size(), 1);
+}
+
+void PortSessionTest::unfitNameIsRefused_data()
+{
+    QTest::addColumn<QString>("suffix"); // to the device's path; empty: the name below
+    QTest::addColumn<QString>("name"); // in a directory of the test's own
+    QTest::addColumn<OpenFailure::Kind>("kind");
+
+    // The library would end the name at the NUL and open the device itself, taking its lock.
+    QTest::newRow("NUL after the device's name")
+            << QStringLiteral("%1junk").arg(QChar(0)) << QString() << OpenFailure::Kind::ControlCharacter;
+    QTest::newRow("line feed after it") << QStringLiteral("\n") << QString() << OpenFailure::Kind::ControlCharacter;
+    QTest::newRow("escape inside the directory")
+            << QString() << QStringLiteral("a\x1b[2Jb") << OpenFailure::Kind::ControlCharacter;
+    // The library failed to lock these and blamed another program.
+    QTest::newRow("a component of 300 characters")
+            << QString() << QString(300, QLatin1Char('x')) << OpenFailure::Kind::NameTooLong;
+    QString deep;
+    while (deep.size() < 6000)
+        deep += QString(99, QLatin1Char('d')) + QLatin1Char('/');
+    QTest::newRow("a path of 6000 characters")
+            << QString() << deep + QStringLiteral("tnc") << OpenFailure::Kind::NameTooLong;
+}
+
+// Nothing is opened and nothing is locked; the ports the machine has are named.
+void PortSessionTest::unfitNameIsRefused()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, name);
+    QFETCH(OpenFailure::Kind, kind);
+
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    const QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString portName = name.isEmpty() ? device.devicePath() + suffix : dir.filePath(name);
+    PortSession session;
+    SessionLog log(session);
+
+    QVERIFY(!session.open(portName));
+
+    QCOMPARE(session.state(), PortSession::State::Closed);
+    QCOMPARE(session.portName(), portName);
+    QCOMPARE(log.events, QStringList{QStringLiteral("failed: ")});
+    QCOMPARE(log.failures.constFirst().kind, kind);
+    QCOMPARE(log.failures.constFirst().foundPorts, machinePorts());
+    QCOMPARE(device.openCount(), 0);
+    const QString lock = OpenFailure::lockFilePath(device.devicePath());
+    QVERIFY2(!QFile::exists(lock), qPrintable(lock));
+    // Nothing left behind keeps the device itself from opening.
+    QVERIFY(session.open(device.devicePath()));
 }
 
 // The frames go out whole and in order once the device reads, and only then is the port closed.
@@ -146,7 +180,8 @@ void PortSessionTest::closeWaitsForADeviceThatReadsLate()
     QVERIFY(device.isValid());
     PortSession session;
     SessionLog log(session);
-    QVERIFY(session.open(device.devicePath(), settingsAt(19200)));
+    session.setBaudRate(19200);
+    QVERIFY(session.open(device.devicePath()));
     queueFrames(session, QueuedFrames);
 
     std::atomic_bool deviceReads{false};
@@ -170,26 +205,33 @@ void PortSessionTest::vanishedDevice_data()
     QTest::addColumn<int>("queuedFrames");
     QTest::addColumn<bool>("closing");
     QTest::addColumn<QByteArray>("sentBack");
+    QTest::addColumn<bool>("settled"); // whether its report came before the device went
 
-    QTest::newRow("while open") << 0 << false << QByteArray();
-    QTest::newRow("while open, a frame received") << 0 << false << q0qq;
-    QTest::newRow("while open, frames queued, a frame received") << QueuedFrames << false << q0qq;
-    QTest::newRow("while closing") << QueuedFrames << true << QByteArray();
-    QTest::newRow("while closing, a frame received") << QueuedFrames << true << q0qq;
+    QTest::newRow("while open") << 0 << false << QByteArray() << false;
+    QTest::newRow("while open, a frame reported") << 0 << false << q0qq << true;
+    QTest::newRow("while open, a frame settling") << 0 << false << q0qq << false;
+    QTest::newRow("while open, fifteen bytes settling") << 0 << false << q0qq.left(15) << false;
+    QTest::newRow("while open, frames queued, a frame settling") << QueuedFrames << false << q0qq << false;
+    QTest::newRow("while closing") << QueuedFrames << true << QByteArray() << false;
+    QTest::newRow("while closing, a frame reported") << QueuedFrames << true << q0qq << true;
+    QTest::newRow("while closing, a frame settling") << QueuedFrames << true << q0qq << false;
 }
 
-// Told once, after the bytes that came before, and the port is closed at once.
+// Told once, after the report of the burst that came before, and the port is closed at once.
 void PortSessionTest::vanishedDevice()
 {
     QFETCH(int, queuedFrames);
     QFETCH(bool, closing);
     QFETCH(QByteArray, sentBack);
+    QFETCH(bool, settled);
 
     auto device = std::make_unique<PseudoTerminal>();
     QVERIFY(device->isValid());
     PortSession session;
     SessionLog log(session);
-    QVERIFY(session.open(device->devicePath(), testerPortSettings));
+    if (!settled)
+        session.receiver().setSettleTime(EndlessSettle);
+    QVERIFY(session.open(device->devicePath()));
     queueFrames(session, queuedFrames);
     if (closing) {
         session.close();
@@ -198,20 +240,24 @@ void PortSessionTest::vanishedDevice()
     QStringList expected = {QStringLiteral("Open")};
     if (closing)
         expected.append(QStringLiteral("Closing"));
+    const bool reported = sentBack.size() >= ReceiveBuffer::ReportThreshold;
     if (!sentBack.isEmpty()) {
-        // A pseudo-terminal drops what its slave has not read when the master closes.
         QVERIFY(device->send(sentBack));
-        QTRY_COMPARE(log.received, sentBack);
-        expected.append(QStringLiteral("received"));
+        // A pseudo-terminal drops what its slave has not read when the master closes.
+        QTRY_VERIFY(session.receiver().isSettling());
+        if (settled)
+            QTRY_COMPARE(log.received, sentBack);
     }
+    if (reported)
+        expected.append(QStringLiteral("reported"));
     expected += QStringList({"broke", "Closed"});
 
     device->closeMaster();
 
     QTRY_COMPARE(session.state(), PortSession::State::Closed);
     QCOMPARE(device->openCount(), 0);
-    QCOMPARE(log.received, sentBack);
-    QCOMPARE(log.reasons, QStringList{QStringLiteral("The device was disconnected or switched off.")});
+    QCOMPARE(log.received, reported ? sentBack : QByteArray());
+    QCOMPARE(log.causes, QList<PortSession::BreakCause>{PortSession::BreakCause::DeviceGone});
     QTest::qWait(500);
     QCOMPARE(log.events, expected);
 }
@@ -223,7 +269,7 @@ void PortSessionTest::fullOutputBufferKeepsThePortOpen()
     QVERIFY(device.isValid());
     PortSession session;
     SessionLog log(session);
-    QVERIFY(session.open(device.devicePath(), testerPortSettings));
+    QVERIFY(session.open(device.devicePath()));
     queueFrames(session, QueuedFrames);
     QTest::qWait(500);
 
@@ -236,7 +282,7 @@ void PortSessionTest::fullOutputBufferKeepsThePortOpen()
     QCOMPARE(bytes.size(), QueuedFrames * FrameSize);
     QVERIFY(bytes == q0qq.repeated(QueuedFrames));
     QCOMPARE(session.state(), PortSession::State::Open);
-    QCOMPARE(log.events, QStringList({"Open", "received"}));
+    QCOMPARE(log.events, QStringList({"Open", "reported"}));
 }
 
 void PortSessionTest::rateChangeWhileClosingWaitsForTheClose()
@@ -244,24 +290,23 @@ void PortSessionTest::rateChangeWhileClosingWaitsForTheClose()
     PseudoTerminal device;
     QVERIFY(device.isValid());
     PortSession session;
-    QVERIFY(session.open(device.devicePath(), settingsAt(1200)));
+    session.setBaudRate(1200);
+    QVERIFY(session.open(device.devicePath()));
     queueFrames(session, QueuedFrames);
     session.close();
 
     session.setBaudRate(19200);
-    QCOMPARE(lineSpeed(session), speed_t(B1200));
-    QCOMPARE(session.settings().baudRate, 1200);
+    QCOMPARE(lineSpeed(device), speed_t(B1200));
 
     const QByteArray bytes = device.receive(QueuedFrames * FrameSize, 30000);
     QTRY_COMPARE(session.state(), PortSession::State::Closed);
     QVERIFY(bytes == q0qq.repeated(QueuedFrames));
-    QCOMPARE(session.settings().baudRate, 19200);
 
-    // A rate chosen while open reaches the line at once.
-    QVERIFY(session.open(device.devicePath(), session.settings()));
-    QCOMPARE(lineSpeed(session), speed_t(B19200));
+    // The next open takes it; a rate chosen while open reaches the line at once.
+    QVERIFY(session.open(device.devicePath()));
+    QCOMPARE(lineSpeed(device), speed_t(B19200));
     session.setBaudRate(4800);
-    QCOMPARE(lineSpeed(session), speed_t(B4800));
+    QCOMPARE(lineSpeed(device), speed_t(B4800));
 }
 
 void PortSessionTest::closingOrClosedPortTakesNoFrame()
@@ -270,7 +315,7 @@ void PortSessionTest::closingOrClosedPortTakesNoFrame()
     QVERIFY(device.isValid());
     PortSession session;
     session.writeFrame(q0qq);
-    QVERIFY(session.open(device.devicePath(), testerPortSettings));
+    QVERIFY(session.open(device.devicePath()));
     QCOMPARE(device.receiveFor(300), QByteArray());
 
     queueFrames(session, 2);
@@ -290,7 +335,8 @@ void PortSessionTest::closeOutOfTimeWritesWholeFramesOnly()
     PortSession session;
     SessionLog log(session);
     // A fast line keeps the close's time limit short.
-    QVERIFY(session.open(device.devicePath(), settingsAt(115200)));
+    session.setBaudRate(115200);
+    QVERIFY(session.open(device.devicePath()));
     queueFrames(session, QueuedFrames);
     session.close();
 
@@ -301,6 +347,45 @@ void PortSessionTest::closeOutOfTimeWritesWholeFramesOnly()
     QVERIFY(bytes == q0qq.repeated(int(bytes.size() / FrameSize)));
     QCOMPARE(int(bytes.size() / FrameSize) + log.notSent, QueuedFrames);
     QCOMPARE(log.events, QStringList({"Open", "Closing", "not sent", "Closed"}));
+}
+
+// Whatever waits is not reported once the port has closed.
+void PortSessionTest::closingWhileSettlingReportsNothing()
+{
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    PortSession session;
+    SessionLog log(session);
+    QVERIFY(session.open(device.devicePath()));
+    QVERIFY(device.send(q0qq));
+    QTRY_VERIFY(session.receiver().isSettling());
+
+    session.close();
+    QCOMPARE(session.state(), PortSession::State::Closed);
+    QVERIFY(!session.receiver().isSettling());
+    QTest::qWait(500);
+
+    QCOMPARE(log.events, QStringList({"Open", "Closed"}));
+}
+
+// Nor after it has opened again, joined to what comes then.
+void PortSessionTest::closingDropsWhatWaits()
+{
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    PortSession session;
+    SessionLog log(session);
+    QVERIFY(session.open(device.devicePath()));
+    QVERIFY(device.send(q0qq.left(15)));
+    QTRY_VERIFY(session.receiver().isSettling());
+    QTRY_VERIFY(!session.receiver().isSettling());
+    session.close();
+    QVERIFY(session.open(device.devicePath()));
+
+    QVERIFY(device.send(q0qq.mid(15, 1)));
+    QTRY_VERIFY(session.receiver().isSettling());
+    QTRY_VERIFY(!session.receiver().isSettling());
+    QCOMPARE(log.events, QStringList({"Open", "Closed", "Open"}));
 }
 
 QTEST_GUILESS_MAIN(PortSessionTest)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "framebytes.h"
-#include "openfailure.h"
+#include "openfailuretext.h"
 #include "pseudoterminal.h"
 #include "testerwindow.h"
 
@@ -34,6 +34,8 @@ private slots:
     void failedOpenIsShown();
     void unusableNameIsTold_data();
     void unusableNameIsTold();
+    void nameNoDeviceCanHaveIsRefused_data();
+    void nameNoDeviceCanHaveIsRefused();
     void vanishedDeviceIsClosedOnce();
     void pendingOutputIsWrittenBeforeClosing_data();
     void pendingOutputIsWrittenBeforeClosing();
@@ -79,6 +81,16 @@ QString shownState(const TesterWindow &window)
     if (window.isShownClosing())
         return QStringLiteral("closing");
     return window.isShownClosed() ? QStringLiteral("closed") : QStringLiteral("open");
+}
+
+// A cause that names no device, with the machine's ports as the help lists them.
+OpenFailure::Cause missingDevice(OpenFailure::Kind kind)
+{
+    OpenFailure::Cause cause;
+    cause.kind = kind;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        cause.foundPorts.append(info.systemLocation());
+    return cause;
 }
 
 double processCpuSeconds()
@@ -244,17 +256,16 @@ void SerialPortTest::failedOpenIsShown()
     QVERIFY(dir.isValid());
     QString portName = dir.filePath(QStringLiteral("no-such-port"));
     QString reason = QStringLiteral("No such file or directory");
-    QStringList machinePorts;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        machinePorts.append(info.systemLocation());
-    QString help = OpenFailure::help({OpenFailure::Kind::NoSuchDevice, {}, {}}, machinePorts);
+    QString help = OpenFailureText::help(missingDevice(OpenFailure::Kind::NoSuchDevice));
     if (heldElsewhere) {
         QVERIFY(holder.open(QIODevice::ReadWrite));
         portName = device.devicePath();
         QSerialPort contender(portName);
         QVERIFY(!contender.open(QIODevice::ReadWrite));
         reason = contender.errorString();
-        help = OpenFailure::help({OpenFailure::Kind::Busy, {}, {}}, {});
+        OpenFailure::Cause busy;
+        busy.kind = OpenFailure::Kind::Busy;
+        help = OpenFailureText::help(busy);
     }
 
     TesterWindow window;
@@ -321,6 +332,56 @@ void SerialPortTest::unusableNameIsTold()
     warning->accept();
     QTRY_VERIFY(window.warnings().isEmpty());
     QVERIFY(window.isShownClosed());
+}
+
+void SerialPortTest::nameNoDeviceCanHaveIsRefused_data()
+{
+    QTest::addColumn<QString>("suffix"); // to the device's path; empty: the name below
+    QTest::addColumn<QString>("name"); // in a directory of the test's own
+    QTest::addColumn<QString>("reason");
+
+    // As a paste may carry it: the library would open the device itself, and leave its lock behind.
+    QTest::newRow("NUL after the device's name")
+            << QStringLiteral("%1junk").arg(QChar(0)) << QString()
+            << "The name holds a control character, shown here as a dot, which no device name can have.";
+    // The library failed to lock these, and blamed another program.
+    const QString tooLong = QStringLiteral("The name is too long for a device name.");
+    QTest::newRow("a component of 300 characters") << QString() << QString(300, QLatin1Char('x')) << tooLong;
+    QTest::newRow("a path of 6000 characters")
+            << QString() << QStringLiteral("a/").repeated(3000) + QStringLiteral("tnc") << tooLong;
+}
+
+// Told why, with the machine's ports, and nothing is opened.
+void SerialPortTest::nameNoDeviceCanHaveIsRefused()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    const QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString portName = name.isEmpty() ? device.devicePath() + suffix : dir.filePath(name);
+    QStringList machinePorts;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        machinePorts.append(info.systemLocation());
+    const QString help = machinePorts.isEmpty()
+            ? QStringLiteral("No serial port was found on this machine.")
+            : QStringLiteral("This machine has these serial ports: %1.").arg(machinePorts.join(QStringLiteral(", ")));
+    TesterWindow window;
+    window.open(portName);
+
+    QVERIFY(window.isShownClosed());
+    QTRY_COMPARE(window.warnings().size(), 1);
+    const QMessageBox *warning = window.warnings().constFirst();
+    // A control character shows as the report lines show it.
+    if (!suffix.isEmpty()) {
+        QCOMPARE(TesterWindow::textOf(warning),
+                 QStringLiteral("Could not open the port %1.junk.").arg(device.devicePath()));
+    }
+    QCOMPARE(warning->informativeText(), reason + QStringLiteral("\n\n") + help);
+    QCOMPARE(device.openCount(), 0);
 }
 
 void SerialPortTest::vanishedDeviceIsClosedOnce()

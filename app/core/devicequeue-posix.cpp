@@ -2,6 +2,8 @@
 
 #include "devicequeue.h"
 
+#include <QSerialPort>
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -34,6 +36,14 @@ void waitForTransmitter(PortHandle handle)
 {
     // The driver waits for the transmitter with a limit of its own.
     ::tcdrain(handle);
+}
+
+qint64 begunWrite(const QSerialPort &port)
+{
+    // The library writes only what the driver takes at once, and a terminal's driver signals room
+    // only for a whole batch of the tester's: what the library still holds has not begun.
+    Q_UNUSED(port);
+    return 0;
 }
 
 } // namespace DeviceQueue

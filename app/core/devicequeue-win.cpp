@@ -2,6 +2,8 @@
 
 #include "devicequeue.h"
 
+#include <QSerialPort>
+
 #include <qt_windows.h>
 
 namespace DeviceQueue {
@@ -34,6 +36,13 @@ void waitForTransmitter(PortHandle handle)
     // Windows has no such wait that keeps within a bound: FlushFileBuffers waits for as long as
     // the device holds the line.
     Q_UNUSED(handle);
+}
+
+qint64 begunWrite(const QSerialPort &port)
+{
+    // The library hands the driver all it holds in one overlapped write, which the driver may
+    // have taken in part; the close's cancel drops the rest.
+    return port.bytesToWrite();
 }
 
 } // namespace DeviceQueue

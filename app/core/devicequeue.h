@@ -7,6 +7,8 @@
 
 #include <QtGlobal>
 
+class QSerialPort;
+
 // What the operating system holds for a serial device, each platform in a file of its own.
 namespace DeviceQueue {
 
@@ -21,6 +23,10 @@ void release(PortHandle handle);
 
 // Waits, where the system can within a bound, for the transmitter to send its last few bytes.
 void waitForTransmitter(PortHandle handle);
+
+// Bytes of a write that the port has begun and that may have gone out in part, so that a close
+// cutting it now would leave part of a frame on the line.
+qint64 begunWrite(const QSerialPort &port);
 
 } // namespace DeviceQueue
 

@@ -24,11 +24,26 @@ void drainDevice(PortHandle handle, const QDeadlineTimer &deadline, const std::a
 } // namespace
 
 // The line carries ten bits for each byte at 8N1.
+namespace {
+
+constexpr qint64 SpareMs = 1000;
+
+qint64 lineMs(const QSerialPort &port, qint64 bytes)
+{
+    return bytes * 10 * 1000 / qMax(port.baudRate(), 1);
+}
+
+} // namespace
+
 QDeadlineTimer drainDeadline(QSerialPort &port, qint64 alsoQueued)
 {
-    constexpr qint64 SpareMs = 1000;
     const qint64 bytes = port.bytesToWrite() + DeviceQueue::queued(port.handle()) + alsoQueued;
-    return QDeadlineTimer(bytes * 10 * 1000 / qMax(port.baudRate(), 1) * 2 + SpareMs);
+    return QDeadlineTimer(lineMs(port, bytes) * 2 + SpareMs);
+}
+
+int begunWriteAllowanceMs(const QSerialPort &port)
+{
+    return int(lineMs(port, DeviceQueue::begunWrite(port)) * 2 + SpareMs);
 }
 
 bool hasQueuedOutput(QSerialPort &port)
@@ -64,7 +79,7 @@ OutputDrain::OutputDrain(QSerialPort &port, const QDeadlineTimer &deadline, QObj
         emit portClosed();
     });
     m_deadlineTimer.setSingleShot(true);
-    connect(&m_deadlineTimer, &QTimer::timeout, this, &OutputDrain::closePort);
+    connect(&m_deadlineTimer, &QTimer::timeout, this, &OutputDrain::onDeadline);
     m_deadlineTimer.start(int(m_deadline.remainingTime()));
     onBytesWritten();
 }
@@ -82,6 +97,11 @@ void OutputDrain::onBytesWritten()
 {
     if (m_port.bytesToWrite() > 0 || m_deviceDrain)
         return;
+    if (m_finishingWrite) {
+        // Not from inside the port's own signal, which its close would pull the ground from under.
+        QMetaObject::invokeMethod(this, &OutputDrain::closePort, Qt::QueuedConnection);
+        return;
+    }
     const PortHandle handle = DeviceQueue::duplicate(m_port.handle());
     if (!DeviceQueue::isValid(handle)) {
         closePort();
@@ -93,6 +113,17 @@ void OutputDrain::onBytesWritten()
     });
     connect(m_deviceDrain, &QThread::finished, this, &OutputDrain::closePort);
     m_deviceDrain->start();
+}
+
+void OutputDrain::onDeadline()
+{
+    // A write the port has begun may be partly out: it is let finish, within a bound of its own.
+    if (!m_finishingWrite && DeviceQueue::begunWrite(m_port) > 0) {
+        m_finishingWrite = true;
+        m_deadlineTimer.start(begunWriteAllowanceMs(m_port));
+        return;
+    }
+    closePort();
 }
 
 void OutputDrain::closePort()

@@ -21,6 +21,10 @@ bool hasQueuedOutput(QSerialPort &port);
 // and alsoQueued bytes more, twice over, and a second to spare.
 QDeadlineTimer drainDeadline(QSerialPort &port, qint64 alsoQueued = 0);
 
+// How long a close that has run out of time still waits for a write the port has begun (see
+// DeviceQueue::begunWrite()): the time the line needs for it, twice over, and a second to spare.
+int begunWriteAllowanceMs(const QSerialPort &port);
+
 // Writes out everything queued on an open port and waits, for a bounded time,
 // until the device has sent it at the port's rate.
 void drainOutput(QSerialPort &port);
@@ -42,6 +46,7 @@ signals:
 
 private:
     void onBytesWritten();
+    void onDeadline();
     void closePort();
     void stop();
 
@@ -52,6 +57,8 @@ private:
     // Waits on its own copy of the handle for the driver to send what it holds.
     QThread *m_deviceDrain = nullptr;
     std::atomic_bool m_abandoned{false};
+    // Past the deadline, while a write the port has begun is let finish.
+    bool m_finishingWrite = false;
 };
 
 #endif // OUTPUTDRAIN_H

@@ -2,19 +2,25 @@
 
 #include "portsession.h"
 
+#include "devicequeue.h"
 #include "devicewatch.h"
-#include "openfailure.h"
 #include "outputdrain.h"
 #include "portlist.h"
 
-#include <QCoreApplication>
 #include <QEventLoopLocker>
 
 namespace {
 
+#if defined(Q_OS_WIN)
+// What the port gets at once: one frame. The library hands the driver every write as one request
+// without asking for room, the driver may take part of it, and a close that runs out of time
+// cancels the rest: so no more than one frame is ever begun.
+constexpr qsizetype WriteBatchBytes = 1;
+#else
 // What the port gets at once. A terminal's driver signals room to write only once it can take
 // about a thousand bytes (a pseudo-terminal) or more (a UART), so writes this size go in whole.
 constexpr qsizetype WriteBatchBytes = 512;
+#endif
 
 void apply(QSerialPort &port, const PortSettings &settings)
 {
@@ -25,21 +31,24 @@ void apply(QSerialPort &port, const PortSettings &settings)
     port.setFlowControl(settings.flowControl);
 }
 
+// Only a name that names no device is helped by the list of ports, and reading it takes a while.
+OpenFailure::Cause withFoundPorts(OpenFailure::Cause cause)
+{
+    if (OpenFailure::namesNoDevice(cause.kind)) {
+        for (const PortList::FoundPort &port : PortList::foundPorts())
+            cause.foundPorts.append(port.name);
+    }
+    return cause;
+}
+
 } // namespace
 
 PortSession::PortSession(QObject *parent)
     : QObject(parent)
-    , m_port(new QSerialPort(this))
     , m_watch(new DeviceWatch(this))
+    , m_receiver(new Receiver(this))
 {
-    connect(m_port, &QSerialPort::readyRead, this, &PortSession::readyRead);
-    // Connected before any drain: the next frames are handed over before a drain looks whether
-    // the port's buffer is empty.
-    connect(m_port, &QSerialPort::bytesWritten, this, &PortSession::writeNextFrames);
-    connect(m_port, &QSerialPort::errorOccurred, this, &PortSession::onPortError);
-    // The port's buffer is dropped on close, and with it the last frames handed over, if unwritten.
-    connect(m_port, &QIODevice::aboutToClose, this,
-            [this] { m_framesCutOff = int(m_unsent.size()) + (m_port->bytesToWrite() > 0 ? m_framesInPort : 0); });
+    renewPort();
     connect(m_watch, &DeviceWatch::vanished, this, &PortSession::onDeviceVanished);
     m_closeTimer.setSingleShot(true);
     connect(&m_closeTimer, &QTimer::timeout, this, &PortSession::onCloseTimeUp);
@@ -56,23 +65,26 @@ QString PortSession::portName() const
     return m_portName;
 }
 
-PortHandle PortSession::handle() const
-{
-    return m_port->handle();
-}
-
-bool PortSession::open(const QString &name, const PortSettings &settings)
+bool PortSession::open(const QString &name)
 {
     if (m_state != State::Closed)
         return false;
-    m_settings = settings;
     m_portName = name;
+    if (const std::optional<OpenFailure::Kind> unfit = OpenFailure::unfitName(name)) {
+        OpenFailure::Cause cause;
+        cause.kind = *unfit;
+        emit openFailed(withFoundPorts(cause));
+        return false;
+    }
+    renewPort();
     m_port->setPortName(name);
     apply(*m_port, m_settings);
     if (!m_port->open(QIODevice::ReadWrite)) {
+        OpenFailure::Cause cause = OpenFailure::causeOf(m_port->error(), m_port->portName());
         // The port keeps the text of an earlier error until a new one replaces it.
-        const QString reason = m_port->error() == QSerialPort::NoError ? QString() : m_port->errorString();
-        emit openFailed(reason, openFailureHelp());
+        if (m_port->error() != QSerialPort::NoError)
+            cause.systemReason = m_port->errorString();
+        emit openFailed(withFoundPorts(cause));
         return false;
     }
     // Whatever reached the device while it was closed is not part of this test.
@@ -81,7 +93,7 @@ bool PortSession::open(const QString &name, const PortSettings &settings)
     if (DeviceWatch::hasHungUp(m_port->handle())) {
         // Gone between the open and the flush: it never was open for the user.
         m_port->close();
-        emit broke(vanishedReason());
+        emit broke(BreakCause::DeviceGone);
         return false;
     }
     m_watch->start(m_port->handle());
@@ -112,10 +124,6 @@ void PortSession::close()
 
 void PortSession::setBaudRate(qint32 rate)
 {
-    if (m_state == State::Closing) {
-        m_heldRate = rate;
-        return;
-    }
     m_settings.baudRate = rate;
     if (m_state == State::Open)
         m_port->setBaudRate(rate);
@@ -129,9 +137,22 @@ void PortSession::writeFrame(const QByteArray &frame)
     writeNextFrames();
 }
 
-QByteArray PortSession::readAll()
+// A port that opens again starts as a new one, whatever the last close or a failed write left in
+// it: the library's Windows backend keeps the write it had begun and counts it as still to go.
+void PortSession::renewPort()
 {
-    return m_state == State::Closed ? QByteArray() : m_port->readAll();
+    delete m_port;
+    m_port = new QSerialPort(this);
+    // Taken at once, however little came: the port would otherwise hold a fresh chunk of its
+    // buffer for every read until the line goes quiet.
+    connect(m_port, &QSerialPort::readyRead, this, [this] { m_receiver->receive(m_port->readAll()); });
+    // Connected before any drain: the next frames are handed over before a drain looks whether
+    // the port's buffer is empty.
+    connect(m_port, &QSerialPort::bytesWritten, this, &PortSession::writeNextFrames);
+    connect(m_port, &QSerialPort::errorOccurred, this, &PortSession::onPortError);
+    // The port's buffer is dropped on close, and with it the last frames handed over, if unwritten.
+    connect(m_port, &QIODevice::aboutToClose, this,
+            [this] { m_framesCutOff = int(m_unsent.size()) + (m_port->bytesToWrite() > 0 ? m_framesInPort : 0); });
 }
 
 void PortSession::setState(State state)
@@ -139,6 +160,9 @@ void PortSession::setState(State state)
     if (m_state == state)
         return;
     m_state = state;
+    // Whatever was received is not reported once the port has closed, nor after it has opened again.
+    if (state == State::Closed)
+        m_receiver->clear();
     emit stateChanged(state);
 }
 
@@ -146,6 +170,11 @@ void PortSession::writeNextFrames()
 {
     if (m_state == State::Closed || m_port->bytesToWrite() > 0)
         return;
+    if (m_finishingWrite) {
+        // Not from inside the port's own signal, which its close would pull the ground from under.
+        QMetaObject::invokeMethod(this, &PortSession::onCloseTimeUp, Qt::QueuedConnection);
+        return;
+    }
     m_framesInPort = 0;
     QByteArray batch;
     while (!m_unsent.isEmpty() && (batch.isEmpty() || batch.size() + m_unsent.constFirst().size() <= WriteBatchBytes)) {
@@ -188,30 +217,39 @@ void PortSession::checkDevice()
         return;
     // The library's text for what passes means nothing to the user.
     if (DeviceWatch::hasGoneAway(*m_port))
-        breakOff(vanishedReason());
+        breakOff(BreakCause::DeviceGone);
     else
         m_port->clearError();
 }
 
 void PortSession::onDeviceVanished()
 {
-    breakOff(vanishedReason());
+    breakOff(BreakCause::DeviceGone);
 }
 
-void PortSession::breakOff(const QString &reason)
+void PortSession::breakOff(BreakCause cause)
 {
     if (m_state == State::Closed)
         return;
-    // A frame that came in before the device went away is still the TNC's answer; a hung-up
-    // device reads what it had, then its end.
-    for (int i = 0; i < 16 && m_port->waitForReadyRead(0); ++i) { }
-    emit broke(reason);
+    // A frame that came in before the device went away is still the TNC's answer.
+    DeviceWatch::readWhatIsLeft(*m_port);
+    m_receiver->reportNow();
+    emit broke(cause);
     closeNow();
     finishClose(0);
 }
 
 void PortSession::onCloseTimeUp()
 {
+    if (m_state != State::Closing)
+        return;
+    // A write the port has begun may be partly out: it is let finish, within a bound of its own,
+    // and nothing more is handed over.
+    if (!m_finishingWrite && DeviceQueue::begunWrite(*m_port) > 0) {
+        m_finishingWrite = true;
+        m_closeTimer.start(begunWriteAllowanceMs(*m_port));
+        return;
+    }
     closeNow();
     finishClose(m_framesCutOff);
 }
@@ -239,11 +277,8 @@ void PortSession::finishClose(int notSent)
     m_unsent.clear();
     m_framesInPort = 0;
     m_framesCutOff = 0;
+    m_finishingWrite = false;
     m_keepRunning.reset();
-    if (m_heldRate) {
-        m_settings.baudRate = *m_heldRate;
-        m_heldRate.reset();
-    }
     if (notSent > 0)
         emit framesNotSent(notSent);
     setState(State::Closed);
@@ -267,22 +302,4 @@ void PortSession::drainNow()
     m_port->close();
     m_unsent.clear();
     m_state = State::Closed;
-}
-
-QString PortSession::openFailureHelp() const
-{
-    const OpenFailure::Cause cause = OpenFailure::causeOf(m_port->error(), m_port->portName());
-    // Only a missing device is helped by the list, and reading it takes a while.
-    QStringList found;
-    if (cause.kind == OpenFailure::Kind::NoSuchDevice) {
-        for (const PortList::FoundPort &port : PortList::foundPorts())
-            found.append(port.name);
-    }
-    return OpenFailure::help(cause, found);
-}
-
-QString PortSession::vanishedReason()
-{
-    // Told in the window's words, as all its texts are.
-    return QCoreApplication::translate("Dialog", "The device was disconnected or switched off.");
 }

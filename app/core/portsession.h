@@ -3,10 +3,10 @@
 #ifndef PORTSESSION_H
 #define PORTSESSION_H
 
-#include "porthandle.h"
+#include "openfailure.h"
 #include "portsettings.h"
+#include "receiver.h"
 
-#include <QByteArray>
 #include <QByteArrayList>
 #include <QDeadlineTimer>
 #include <QObject>
@@ -14,15 +14,15 @@
 #include <QTimer>
 
 #include <memory>
-#include <optional>
 
 class DeviceWatch;
 class OutputDrain;
 class QEventLoopLocker;
 
 // The life of the tester's one serial port: opening it, the frames written to it, the bytes it
-// receives, and its close, which lets queued frames go out first. The port is in exactly one
-// state at a time, and only a device that really went away ends it early.
+// receives, which its receiver keeps until a burst is due for a report, and its close, which lets
+// queued frames go out first. The port is in exactly one state at a time, and only a device that
+// really went away ends it early. It tells what happened; the window puts it into words.
 class PortSession : public QObject
 {
     Q_OBJECT
@@ -36,6 +36,12 @@ public:
     };
     Q_ENUM(State)
 
+    // Why the port stopped working.
+    enum class BreakCause {
+        DeviceGone,
+    };
+    Q_ENUM(BreakCause)
+
     explicit PortSession(QObject *parent = nullptr);
     // Whatever is still queued goes out before the port closes: no event loop runs for it any more.
     ~PortSession() override;
@@ -43,63 +49,56 @@ public:
     State state() const { return m_state; }
     // The device the port has open, or was last asked to open.
     QString portName() const;
-    // The settings the next open gets unless it is given others; a rate chosen while the port
-    // closes shows here once it is closed.
-    PortSettings settings() const { return m_settings; }
-    // The handle of the open device, for tests that look at its line; invalid when closed.
-    PortHandle handle() const;
+    // What the port has received, kept until a burst is due; dropped when the port has closed.
+    Receiver &receiver() { return *m_receiver; }
 
-    // Opens the device read-write; tells openFailed() when it cannot. Returns whether it is open.
-    bool open(const QString &name, const PortSettings &settings);
+    // Opens the device read-write at the rate last set; tells openFailed() when it cannot, and
+    // refuses a name no device can have before the serial port library sees it. Returns whether
+    // the port is open.
+    bool open(const QString &name);
     // Closes the port once the frames queued so far have gone out, or once the line would have
     // carried them twice over and a second more, whichever comes first.
     void close();
-    // Applied to an open port at once; while it closes, the queued frames keep the rate they
-    // were queued for and the new one is taken once it is closed.
+    // The rate of every later open, and of an open port at once. While the port closes, the
+    // queued frames keep the rate they were queued for.
     void setBaudRate(qint32 rate);
     // Queues one frame; an open port sends it after those queued before it. A closing or closed
     // port takes nothing.
     void writeFrame(const QByteArray &frame);
-    // Everything received since the last call.
-    QByteArray readAll();
 
 signals:
     void stateChanged(PortSession::State state);
-    // Bytes have arrived; readAll() gives them.
-    void readyRead();
-    void openFailed(const QString &reason, const QString &help);
-    // Once for each device that goes away while the port is open or closing, after every byte it
-    // sent before is handed over and before the state turns Closed.
-    void broke(const QString &reason);
+    void openFailed(const OpenFailure::Cause &cause);
+    // Once for each device that goes away while the port is open or closing: after the receiver
+    // has reported the burst that came before, and before the state turns Closed.
+    void broke(PortSession::BreakCause cause);
     // A close ran out of time: so many queued frames were never written to the device. None of
     // them went out in part.
     void framesNotSent(int count);
 
 private:
+    void renewPort();
     void setState(State state);
     void writeNextFrames();
     qint64 unsentBytes() const;
     void onPortError(QSerialPort::SerialPortError error);
     void checkDevice();
     void onDeviceVanished();
-    void breakOff(const QString &reason);
+    void breakOff(BreakCause cause);
     void onCloseTimeUp();
     void onDrainClosed();
     void closeNow();
     void finishClose(int notSent);
     void drainNow();
-    QString openFailureHelp() const;
-    static QString vanishedReason();
 
     // As given: the port shortens names in /dev to the device's own.
     QString m_portName;
     QSerialPort *m_port = nullptr;
     DeviceWatch *m_watch = nullptr;
     OutputDrain *m_drain = nullptr;
+    Receiver *m_receiver = nullptr;
     State m_state = State::Closed;
     PortSettings m_settings = testerPortSettings;
-    // Set by a rate change while the port closes.
-    std::optional<qint32> m_heldRate;
     // Frames not yet handed to the port. The port gets a few whole frames at a time, and only once
     // it has written out the last few, so that every write fits in the driver's buffer at once:
     // a close that runs out of time then leaves no frame half written.
@@ -111,6 +110,8 @@ private:
     // While the queued frames go out: the close's time limit, and the application kept running.
     QDeadlineTimer m_closeDeadline;
     QTimer m_closeTimer;
+    // Past the time limit, while a write the port has begun is let finish.
+    bool m_finishingWrite = false;
     std::unique_ptr<QEventLoopLocker> m_keepRunning;
 };
 

@@ -4,13 +4,11 @@
 #define DIALOG_H
 
 #include "portsession.h"
-#include "receivebuffer.h"
 
 #include <QDialog>
 
 class DialogForm;
 class ReportBox;
-class QTimer;
 
 class Dialog : public QDialog
 {
@@ -36,16 +34,15 @@ private slots:
     void processReceivedData();
 
 private:
-    void onPortBroke(const QString &reason);
+    void onOpenFailed(const OpenFailure::Cause &cause);
+    void onPortBroke(PortSession::BreakCause cause);
     void onFramesNotSent(int count);
     void showPortState(PortSession::State state);
     void refreshPortList();
     void warn(const QString &text, const QString &reason, const QString &help = QString());
 
     DialogForm *m_form = nullptr;
-    QTimer *m_receiveTimer = nullptr;
     PortSession *m_session = nullptr;
-    ReceiveBuffer m_received;
     ReportBox *m_report = nullptr;
 };
 
