@@ -2,13 +2,17 @@
 
 #include "portsession.h"
 
+#include "devicefaults.h"
 #include "framebytes.h"
 #include "kissframe.h"
 #include "pseudoterminal.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <memory>
 
@@ -20,11 +24,16 @@ class PortSessionTest : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
     void opensAndCloses();
     void failedOpenIsTold();
     void closeWaitsForADeviceThatReadsLate();
     void vanishedDevice_data();
     void vanishedDevice();
+    void failedQueueQueryIsABrokenDevice_data();
+    void failedQueueQueryIsABrokenDevice();
+    void slowTransmitterHoldsNothingUp_data();
+    void slowTransmitterHoldsNothingUp();
     void fullOutputBufferKeepsThePortOpen();
     void rateChangeWhileClosingWaitsForTheClose();
     void closingOrClosedPortTakesNoFrame();
@@ -36,6 +45,8 @@ namespace {
 constexpr qsizetype FrameSize = 34;
 // More than a pseudo-terminal holds: the rest stays queued in the tester.
 constexpr int QueuedFrames = 1000;
+// As many of the queued frames as the device had not taken, one at least.
+constexpr int SomeFrames = -1;
 
 const QByteArray q0qq = kissFrameFrom("a260a2a24040");
 
@@ -75,9 +86,10 @@ public:
             if (!bytes.isEmpty() && (events.isEmpty() || events.constLast() != QLatin1String("received")))
                 events.append(QStringLiteral("received"));
         });
-        connect(&session, &PortSession::broke, this, [this](const QString &reason) {
+        connect(&session, &PortSession::broke, this, [this](const QString &reason, int framesNotSent) {
             events.append(QStringLiteral("broke"));
             reasons.append(reason);
+            notSent += framesNotSent;
         });
         connect(&session, &PortSession::framesNotSent, this, [this](int count) {
             events.append(QStringLiteral("not sent"));
@@ -98,6 +110,11 @@ public:
 void PortSessionTest::initTestCase()
 {
     qRegisterMetaType<PortSession::State>();
+}
+
+void PortSessionTest::cleanup()
+{
+    DeviceFaults::clear();
 }
 
 void PortSessionTest::opensAndCloses()
@@ -168,52 +185,180 @@ void PortSessionTest::closeWaitsForADeviceThatReadsLate()
 void PortSessionTest::vanishedDevice_data()
 {
     QTest::addColumn<int>("queuedFrames");
+    QTest::addColumn<int>("heldBytes");
     QTest::addColumn<bool>("closing");
     QTest::addColumn<QByteArray>("sentBack");
+    QTest::addColumn<int>("notSent");
+    // How long the event loop is held up as the device goes: the drain's thread then finds the
+    // device gone before the device watch is heard.
+    QTest::addColumn<int>("busyMs");
+    // Each run a race between the device watch and the drain's own look at the device.
+    QTest::addColumn<int>("runs");
 
-    QTest::newRow("while open") << 0 << false << QByteArray();
-    QTest::newRow("while open, a frame received") << 0 << false << q0qq;
-    QTest::newRow("while open, frames queued, a frame received") << QueuedFrames << false << q0qq;
-    QTest::newRow("while closing") << QueuedFrames << true << QByteArray();
-    QTest::newRow("while closing, a frame received") << QueuedFrames << true << q0qq;
+    QTest::newRow("while open") << 0 << 0 << false << QByteArray() << 0 << 0 << 1;
+    QTest::newRow("while open, a frame received") << 0 << 0 << false << q0qq << 0 << 0 << 1;
+    QTest::newRow("while open, frames queued, a frame received")
+            << QueuedFrames << 0 << false << q0qq << SomeFrames << 0 << 1;
+    QTest::newRow("while closing") << QueuedFrames << 0 << true << QByteArray() << SomeFrames << 0 << 1;
+    QTest::newRow("while closing, a frame received") << QueuedFrames << 0 << true << q0qq << SomeFrames << 0 << 1;
+    for (const int busyMs : {0, 50}) {
+        QTest::addRow("while closing, the driver holding the frames, event loop held up %d ms", busyMs)
+                << 10 << int(10 * FrameSize) << true << QByteArray() << 10 << busyMs << 10;
+    }
 }
 
-// Told once, after the bytes that came before, and the port is closed at once.
+// Told once, after the bytes that came before, with the frames that never went out, and the port
+// is closed at once.
 void PortSessionTest::vanishedDevice()
 {
     QFETCH(int, queuedFrames);
+    QFETCH(int, heldBytes);
     QFETCH(bool, closing);
     QFETCH(QByteArray, sentBack);
+    QFETCH(int, notSent);
+    QFETCH(int, busyMs);
+    QFETCH(int, runs);
 
-    auto device = std::make_unique<PseudoTerminal>();
-    QVERIFY(device->isValid());
+    for (int run = 0; run < runs; ++run) {
+        auto device = std::make_unique<PseudoTerminal>();
+        QVERIFY(device->isValid());
+        DeviceFaults::set(device->devicePath(), {heldBytes});
+        PortSession session;
+        SessionLog log(session);
+        QVERIFY(session.open(device->devicePath(), testerPortSettings));
+        queueFrames(session, queuedFrames);
+        if (closing) {
+            session.close();
+            QCOMPARE(session.state(), PortSession::State::Closing);
+        }
+        QStringList expected = {QStringLiteral("Open")};
+        if (closing)
+            expected.append(QStringLiteral("Closing"));
+        if (!sentBack.isEmpty()) {
+            // A pseudo-terminal drops what its slave has not read when the master closes.
+            QVERIFY(device->send(sentBack));
+            QTRY_COMPARE(log.received, sentBack);
+            expected.append(QStringLiteral("received"));
+        }
+        expected += QStringList({"broke", "Closed"});
+        // The drain is well into its wait for the driver.
+        if (heldBytes > 0)
+            QTest::qWait(50);
+
+        device->closeMaster();
+        QThread::msleep(busyMs);
+
+        QTRY_COMPARE(session.state(), PortSession::State::Closed);
+        QCOMPARE(device->openCount(), 0);
+        QCOMPARE(log.received, sentBack);
+        QCOMPARE(log.reasons, QStringList{QStringLiteral("The device was disconnected or switched off.")});
+        if (notSent == SomeFrames)
+            QVERIFY2(log.notSent > 0 && log.notSent <= queuedFrames, qPrintable(QString::number(log.notSent)));
+        else
+            QCOMPARE(log.notSent, notSent);
+        QTest::qWait(runs > 1 ? 100 : 500);
+        QCOMPARE(log.events, expected);
+    }
+}
+
+void PortSessionTest::failedQueueQueryIsABrokenDevice_data()
+{
+    QTest::addColumn<bool>("failsAtTheClose");
+
+    QTest::newRow("asked at the close") << true;
+    QTest::newRow("asked while the close waits for the driver") << false;
+}
+
+// A device that can no longer say what its driver holds has broken, though it never hung up: its
+// frames are not taken as sent.
+void PortSessionTest::failedQueueQueryIsABrokenDevice()
+{
+    QFETCH(bool, failsAtTheClose);
+
+    constexpr int Frames = 10;
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
     PortSession session;
     SessionLog log(session);
-    QVERIFY(session.open(device->devicePath(), testerPortSettings));
-    queueFrames(session, queuedFrames);
-    if (closing) {
-        session.close();
-        QCOMPARE(session.state(), PortSession::State::Closing);
-    }
-    QStringList expected = {QStringLiteral("Open")};
-    if (closing)
-        expected.append(QStringLiteral("Closing"));
-    if (!sentBack.isEmpty()) {
-        // A pseudo-terminal drops what its slave has not read when the master closes.
-        QVERIFY(device->send(sentBack));
-        QTRY_COMPARE(log.received, sentBack);
-        expected.append(QStringLiteral("received"));
-    }
-    expected += QStringList({"broke", "Closed"});
+    QVERIFY(session.open(device.devicePath(), testerPortSettings));
+    queueFrames(session, Frames);
+    QCOMPARE(device.receive(Frames * FrameSize), q0qq.repeated(Frames));
+    DeviceFaults::Faults faults;
+    faults.heldBytes = Frames * FrameSize;
+    faults.queueQueryFails = failsAtTheClose;
+    DeviceFaults::set(device.devicePath(), faults);
 
-    device->closeMaster();
+    session.close();
+    if (!failsAtTheClose) {
+        QTest::qWait(200);
+        QCOMPARE(session.state(), PortSession::State::Closing);
+        faults.queueQueryFails = true;
+        DeviceFaults::set(device.devicePath(), faults);
+    }
 
     QTRY_COMPARE(session.state(), PortSession::State::Closed);
-    QCOMPARE(device->openCount(), 0);
-    QCOMPARE(log.received, sentBack);
     QCOMPARE(log.reasons, QStringList{QStringLiteral("The device was disconnected or switched off.")});
-    QTest::qWait(500);
+    QCOMPARE(log.notSent, failsAtTheClose ? 0 : Frames);
+    QCOMPARE(device.openCount(), 0);
+    QStringList expected = {QStringLiteral("Open")};
+    if (!failsAtTheClose)
+        expected.append(QStringLiteral("Closing"));
+    expected += QStringList({"broke", "Closed"});
     QCOMPARE(log.events, expected);
+}
+
+void PortSessionTest::slowTransmitterHoldsNothingUp_data()
+{
+    QTest::addColumn<bool>("destroyedWhileClosing");
+
+    QTest::newRow("closed by the event loop") << false;
+    QTest::newRow("destroyed while closing") << true;
+}
+
+// A transmitter that never finishes sending its last bytes: the port is closed by the close's
+// time limit while the event loop keeps turning, nothing waits for the transmitter, and the device
+// is let go once the transmitter is done.
+void PortSessionTest::slowTransmitterHoldsNothingUp()
+{
+    QFETCH(bool, destroyedWhileClosing);
+
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    DeviceFaults::Faults faults;
+    faults.transmitterMs = 60000;
+    DeviceFaults::set(device.devicePath(), faults);
+    auto session = std::make_unique<PortSession>();
+    SessionLog log(*session);
+    QVERIFY(session->open(device.devicePath(), testerPortSettings));
+    queueFrames(*session, 1);
+
+    // How long the event loop kept a 10 ms timer waiting at most.
+    QElapsedTimer sinceTick;
+    qint64 longestGapMs = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longestGapMs = qMax(longestGapMs, sinceTick.restart()); });
+    sinceTick.start();
+    ticker.start();
+
+    session->close();
+    QCOMPARE(session->state(), PortSession::State::Closing);
+    QTRY_VERIFY(DeviceFaults::isTransmitterBusy());
+    if (!destroyedWhileClosing) {
+        QTRY_COMPARE_WITH_TIMEOUT(session->state(), PortSession::State::Closed, 10000);
+        QCOMPARE(log.events, QStringList({"Open", "Closing", "Closed"}));
+        QCOMPARE(log.notSent, 0);
+        // What the close leaves behind goes after it.
+        QTest::qWait(200);
+    }
+    session.reset();
+    QTest::qWait(100);
+
+    QVERIFY2(longestGapMs < 1000, qPrintable(QStringLiteral("the event loop was held up for %1 ms").arg(longestGapMs)));
+    QVERIFY(DeviceFaults::isTransmitterBusy());
+    QCOMPARE(device.openCount(), 1);
+    DeviceFaults::clear();
+    QTRY_COMPARE(device.openCount(), 0);
 }
 
 // A device that takes nothing for a while fills the driver's buffer; that is no broken device.

@@ -9,10 +9,13 @@
 
 namespace DeviceQueue {
 
-qint64 queued(PortHandle handle)
+std::optional<qint64> queued(PortHandle handle)
 {
+    // A hung-up device fails with EIO.
     int queued = 0;
-    return ::ioctl(handle, TIOCOUTQ, &queued) == 0 ? queued : 0;
+    if (::ioctl(handle, TIOCOUTQ, &queued) != 0)
+        return std::nullopt;
+    return queued;
 }
 
 PortHandle duplicate(PortHandle handle)
@@ -30,10 +33,11 @@ void release(PortHandle handle)
     ::close(handle);
 }
 
-void waitForTransmitter(PortHandle handle)
+bool waitForTransmitter(PortHandle handle)
 {
-    // The driver waits for the transmitter with a limit of its own.
-    ::tcdrain(handle);
+    // A UART's driver waits about twice its FIFO's time at most; a USB adapter's for as long as
+    // the adapter says it is still sending.
+    return ::tcdrain(handle) == 0;
 }
 
 } // namespace DeviceQueue

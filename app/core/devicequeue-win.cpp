@@ -6,10 +6,12 @@
 
 namespace DeviceQueue {
 
-qint64 queued(PortHandle handle)
+std::optional<qint64> queued(PortHandle handle)
 {
     COMSTAT status = {};
-    return ::ClearCommError(handle, nullptr, &status) ? qint64(status.cbOutQue) : 0;
+    if (!::ClearCommError(handle, nullptr, &status))
+        return std::nullopt;
+    return qint64(status.cbOutQue);
 }
 
 PortHandle duplicate(PortHandle handle)
@@ -29,11 +31,12 @@ void release(PortHandle handle)
     ::CloseHandle(handle);
 }
 
-void waitForTransmitter(PortHandle handle)
+bool waitForTransmitter(PortHandle handle)
 {
     // Windows has no such wait that keeps within a bound: FlushFileBuffers waits for as long as
     // the device holds the line.
     Q_UNUSED(handle);
+    return true;
 }
 
 } // namespace DeviceQueue

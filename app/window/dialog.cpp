@@ -195,14 +195,15 @@ void Dialog::processReceivedData()
         m_form->recvEdit->appendPlainText(line + Kiss::printable(*sender));
 }
 
-void Dialog::onPortBroke(const QString &reason)
+void Dialog::onPortBroke(const QString &reason, int framesNotSent)
 {
     // A frame that came in before the device went away is still the TNC's answer.
     m_receiveTimer->stop();
     processReceivedData();
     // Once the window has gone, a box would keep the program running with no window to return to.
     if (isVisible())
-        warn(tr("The port %1 stopped working and was closed.").arg(shownPortName(m_session->portName())), reason);
+        warn(tr("The port %1 stopped working and was closed.").arg(shownPortName(m_session->portName())), reason,
+             framesNotSent > 0 ? tr("%n queued frame(s) were not sent.", nullptr, framesNotSent) : QString());
 }
 
 void Dialog::onFramesNotSent(int count)

@@ -35,7 +35,7 @@ private slots:
     void processReceivedData();
 
 private:
-    void onPortBroke(const QString &reason);
+    void onPortBroke(const QString &reason, int framesNotSent);
     void onFramesNotSent(int count);
     void showPortState(PortSession::State state);
     void refreshPortList();
