@@ -39,6 +39,13 @@ Function *next(const char *name)
 
 namespace DeviceFaults {
 
+Faults Faults::stuckTransmitter()
+{
+    Faults faults;
+    faults.transmitterMs = 600000;
+    return faults;
+}
+
 void set(const QString &devicePath, const Faults &faults)
 {
     struct stat status = {};

@@ -21,6 +21,9 @@ struct Faults
     // How long the transmitter takes to send its last bytes: tcdrain() returns only then, or
     // once the fault has ended.
     int transmitterMs = 0;
+
+    // A transmitter that never finishes by itself.
+    static Faults stuckTransmitter();
 };
 
 // From now on the device at the path behaves so, until the next call; no faults ends it.

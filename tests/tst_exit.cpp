@@ -331,9 +331,7 @@ void ExitTest::stuckTransmitterLetsTheProgramEnd()
 {
     PseudoTerminal device;
     QVERIFY(device.isValid());
-    DeviceFaults::Faults faults;
-    faults.transmitterMs = 60000;
-    DeviceFaults::set(device.devicePath(), faults);
+    DeviceFaults::set(device.devicePath(), DeviceFaults::Faults::stuckTransmitter());
     const auto cleanUp = qScopeGuard([] { DeviceFaults::clear(); });
     {
         TesterWindow window;

@@ -324,9 +324,7 @@ void PortSessionTest::slowTransmitterHoldsNothingUp()
 
     PseudoTerminal device;
     QVERIFY(device.isValid());
-    DeviceFaults::Faults faults;
-    faults.transmitterMs = 60000;
-    DeviceFaults::set(device.devicePath(), faults);
+    DeviceFaults::set(device.devicePath(), DeviceFaults::Faults::stuckTransmitter());
     auto session = std::make_unique<PortSession>();
     SessionLog log(*session);
     QVERIFY(session->open(device.devicePath(), testerPortSettings));

@@ -551,9 +551,7 @@ void SerialPortTest::slowTransmitterKeepsTheWindowResponsive()
 {
     PseudoTerminal device;
     QVERIFY(device.isValid());
-    DeviceFaults::Faults faults;
-    faults.transmitterMs = 60000;
-    DeviceFaults::set(device.devicePath(), faults);
+    DeviceFaults::set(device.devicePath(), DeviceFaults::Faults::stuckTransmitter());
     TesterWindow window;
     window.open(device.devicePath());
     QVERIFY(window.isShownOpen());
