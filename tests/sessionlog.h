@@ -28,9 +28,10 @@ public:
             received += session.receiver().takeBurst();
             events.append(QStringLiteral("reported"));
         });
-        connect(&session, &PortSession::broke, this, [this](PortSession::BreakCause cause) {
+        connect(&session, &PortSession::broke, this, [this](PortSession::BreakCause cause, int framesNotSent) {
             events.append(QStringLiteral("broke"));
             causes.append(cause);
+            notSent += framesNotSent;
         });
         connect(&session, &PortSession::framesNotSent, this, [this](int count) {
             events.append(QStringLiteral("not sent"));

@@ -2,16 +2,20 @@
 
 #include "portsession.h"
 
+#include "devicefaults.h"
 #include "framebytes.h"
 #include "kissframe.h"
 #include "portlist.h"
 #include "pseudoterminal.h"
 #include "sessionlog.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <memory>
 
@@ -24,6 +28,7 @@ class PortSessionTest : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
     void opensAndCloses();
     void failedOpenIsTold();
     void unfitNameIsRefused_data();
@@ -31,6 +36,10 @@ private slots:
     void closeWaitsForADeviceThatReadsLate();
     void vanishedDevice_data();
     void vanishedDevice();
+    void failedQueueQueryIsABrokenDevice_data();
+    void failedQueueQueryIsABrokenDevice();
+    void slowTransmitterHoldsNothingUp_data();
+    void slowTransmitterHoldsNothingUp();
     void fullOutputBufferKeepsThePortOpen();
     void rateChangeWhileClosingWaitsForTheClose();
     void closingOrClosedPortTakesNoFrame();
@@ -44,6 +53,8 @@ namespace {
 constexpr qsizetype FrameSize = 34;
 // More than a pseudo-terminal holds: the rest stays queued in the tester.
 constexpr int QueuedFrames = 1000;
+// As many of the queued frames as the device had not taken, one at least.
+constexpr int SomeFrames = -1;
 
 using namespace std::chrono_literals;
 
@@ -78,6 +89,11 @@ QStringList machinePorts()
 void PortSessionTest::initTestCase()
 {
     qRegisterMetaType<PortSession::State>();
+}
+
+void PortSessionTest::cleanup()
+{
+    DeviceFaults::clear();
 }
 
 void PortSessionTest::opensAndCloses()
@@ -203,63 +219,191 @@ void PortSessionTest::closeWaitsForADeviceThatReadsLate()
 void PortSessionTest::vanishedDevice_data()
 {
     QTest::addColumn<int>("queuedFrames");
+    QTest::addColumn<int>("heldBytes");
     QTest::addColumn<bool>("closing");
     QTest::addColumn<QByteArray>("sentBack");
     QTest::addColumn<bool>("settled"); // whether its report came before the device went
+    QTest::addColumn<int>("notSent");
+    // How long the event loop is held up as the device goes: the drain's thread then finds the
+    // device gone before the device watch is heard.
+    QTest::addColumn<int>("busyMs");
+    // Each run a race between the device watch and the drain's own look at the device.
+    QTest::addColumn<int>("runs");
 
-    QTest::newRow("while open") << 0 << false << QByteArray() << false;
-    QTest::newRow("while open, a frame reported") << 0 << false << q0qq << true;
-    QTest::newRow("while open, a frame settling") << 0 << false << q0qq << false;
-    QTest::newRow("while open, fifteen bytes settling") << 0 << false << q0qq.left(15) << false;
-    QTest::newRow("while open, frames queued, a frame settling") << QueuedFrames << false << q0qq << false;
-    QTest::newRow("while closing") << QueuedFrames << true << QByteArray() << false;
-    QTest::newRow("while closing, a frame reported") << QueuedFrames << true << q0qq << true;
-    QTest::newRow("while closing, a frame settling") << QueuedFrames << true << q0qq << false;
+    QTest::newRow("while open") << 0 << 0 << false << QByteArray() << false << 0 << 0 << 1;
+    QTest::newRow("while open, a frame reported") << 0 << 0 << false << q0qq << true << 0 << 0 << 1;
+    QTest::newRow("while open, a frame settling") << 0 << 0 << false << q0qq << false << 0 << 0 << 1;
+    QTest::newRow("while open, fifteen bytes settling") << 0 << 0 << false << q0qq.left(15) << false << 0 << 0 << 1;
+    QTest::newRow("while open, frames queued, a frame settling")
+            << QueuedFrames << 0 << false << q0qq << false << SomeFrames << 0 << 1;
+    QTest::newRow("while closing") << QueuedFrames << 0 << true << QByteArray() << false << SomeFrames << 0 << 1;
+    QTest::newRow("while closing, a frame reported")
+            << QueuedFrames << 0 << true << q0qq << true << SomeFrames << 0 << 1;
+    QTest::newRow("while closing, a frame settling")
+            << QueuedFrames << 0 << true << q0qq << false << SomeFrames << 0 << 1;
+    for (const int busyMs : {0, 50}) {
+        QTest::addRow("while closing, the driver holding the frames, event loop held up %d ms", busyMs)
+                << 10 << int(10 * FrameSize) << true << QByteArray() << false << 10 << busyMs << 10;
+    }
 }
 
-// Told once, after the report of the burst that came before, and the port is closed at once.
+// Told once, after the report of the burst that came before, with the frames that never went out,
+// and the port is closed at once.
 void PortSessionTest::vanishedDevice()
 {
     QFETCH(int, queuedFrames);
+    QFETCH(int, heldBytes);
     QFETCH(bool, closing);
     QFETCH(QByteArray, sentBack);
     QFETCH(bool, settled);
+    QFETCH(int, notSent);
+    QFETCH(int, busyMs);
+    QFETCH(int, runs);
 
-    auto device = std::make_unique<PseudoTerminal>();
-    QVERIFY(device->isValid());
+    for (int run = 0; run < runs; ++run) {
+        auto device = std::make_unique<PseudoTerminal>();
+        QVERIFY(device->isValid());
+        DeviceFaults::set(device->devicePath(), {heldBytes});
+        PortSession session;
+        SessionLog log(session);
+        if (!settled)
+            session.receiver().setSettleTime(EndlessSettle);
+        QVERIFY(session.open(device->devicePath()));
+        queueFrames(session, queuedFrames);
+        if (closing) {
+            session.close();
+            QCOMPARE(session.state(), PortSession::State::Closing);
+        }
+        QStringList expected = {QStringLiteral("Open")};
+        if (closing)
+            expected.append(QStringLiteral("Closing"));
+        const bool reported = sentBack.size() >= ReceiveBuffer::ReportThreshold;
+        if (!sentBack.isEmpty()) {
+            QVERIFY(device->send(sentBack));
+            // A pseudo-terminal drops what its slave has not read when the master closes.
+            QTRY_VERIFY(session.receiver().isSettling());
+            if (settled)
+                QTRY_COMPARE(log.received, sentBack);
+        }
+        if (reported)
+            expected.append(QStringLiteral("reported"));
+        expected += QStringList({"broke", "Closed"});
+        // The drain is well into its wait for the driver.
+        if (heldBytes > 0)
+            QTest::qWait(50);
+
+        device->closeMaster();
+        QThread::msleep(busyMs);
+
+        QTRY_COMPARE(session.state(), PortSession::State::Closed);
+        QCOMPARE(device->openCount(), 0);
+        QCOMPARE(log.received, reported ? sentBack : QByteArray());
+        QCOMPARE(log.causes, QList<PortSession::BreakCause>{PortSession::BreakCause::DeviceGone});
+        if (notSent == SomeFrames)
+            QVERIFY2(log.notSent > 0 && log.notSent <= queuedFrames, qPrintable(QString::number(log.notSent)));
+        else
+            QCOMPARE(log.notSent, notSent);
+        QTest::qWait(runs > 1 ? 100 : 500);
+        QCOMPARE(log.events, expected);
+    }
+}
+
+void PortSessionTest::failedQueueQueryIsABrokenDevice_data()
+{
+    QTest::addColumn<bool>("failsAtTheClose");
+
+    QTest::newRow("asked at the close") << true;
+    QTest::newRow("asked while the close waits for the driver") << false;
+}
+
+// A device that can no longer say what its driver holds has broken, though it never hung up: its
+// frames are not taken as sent.
+void PortSessionTest::failedQueueQueryIsABrokenDevice()
+{
+    QFETCH(bool, failsAtTheClose);
+
+    constexpr int Frames = 10;
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
     PortSession session;
     SessionLog log(session);
-    if (!settled)
-        session.receiver().setSettleTime(EndlessSettle);
-    QVERIFY(session.open(device->devicePath()));
-    queueFrames(session, queuedFrames);
-    if (closing) {
-        session.close();
-        QCOMPARE(session.state(), PortSession::State::Closing);
-    }
-    QStringList expected = {QStringLiteral("Open")};
-    if (closing)
-        expected.append(QStringLiteral("Closing"));
-    const bool reported = sentBack.size() >= ReceiveBuffer::ReportThreshold;
-    if (!sentBack.isEmpty()) {
-        QVERIFY(device->send(sentBack));
-        // A pseudo-terminal drops what its slave has not read when the master closes.
-        QTRY_VERIFY(session.receiver().isSettling());
-        if (settled)
-            QTRY_COMPARE(log.received, sentBack);
-    }
-    if (reported)
-        expected.append(QStringLiteral("reported"));
-    expected += QStringList({"broke", "Closed"});
+    QVERIFY(session.open(device.devicePath()));
+    queueFrames(session, Frames);
+    QCOMPARE(device.receive(Frames * FrameSize), q0qq.repeated(Frames));
+    DeviceFaults::Faults faults;
+    faults.heldBytes = Frames * FrameSize;
+    faults.queueQueryFails = failsAtTheClose;
+    DeviceFaults::set(device.devicePath(), faults);
 
-    device->closeMaster();
+    session.close();
+    if (!failsAtTheClose) {
+        QTest::qWait(200);
+        QCOMPARE(session.state(), PortSession::State::Closing);
+        faults.queueQueryFails = true;
+        DeviceFaults::set(device.devicePath(), faults);
+    }
 
     QTRY_COMPARE(session.state(), PortSession::State::Closed);
-    QCOMPARE(device->openCount(), 0);
-    QCOMPARE(log.received, reported ? sentBack : QByteArray());
     QCOMPARE(log.causes, QList<PortSession::BreakCause>{PortSession::BreakCause::DeviceGone});
-    QTest::qWait(500);
+    QCOMPARE(log.notSent, failsAtTheClose ? 0 : Frames);
+    QCOMPARE(device.openCount(), 0);
+    QStringList expected = {QStringLiteral("Open")};
+    if (!failsAtTheClose)
+        expected.append(QStringLiteral("Closing"));
+    expected += QStringList({"broke", "Closed"});
     QCOMPARE(log.events, expected);
+}
+
+void PortSessionTest::slowTransmitterHoldsNothingUp_data()
+{
+    QTest::addColumn<bool>("destroyedWhileClosing");
+
+    QTest::newRow("closed by the event loop") << false;
+    QTest::newRow("destroyed while closing") << true;
+}
+
+// A transmitter that never finishes sending its last bytes: the port is closed by the close's
+// time limit while the event loop keeps turning, nothing waits for the transmitter, and the device
+// is let go once the transmitter is done.
+void PortSessionTest::slowTransmitterHoldsNothingUp()
+{
+    QFETCH(bool, destroyedWhileClosing);
+
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    DeviceFaults::set(device.devicePath(), DeviceFaults::Faults::stuckTransmitter());
+    auto session = std::make_unique<PortSession>();
+    SessionLog log(*session);
+    QVERIFY(session->open(device.devicePath()));
+    queueFrames(*session, 1);
+
+    // How long the event loop kept a 10 ms timer waiting at most.
+    QElapsedTimer sinceTick;
+    qint64 longestGapMs = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longestGapMs = qMax(longestGapMs, sinceTick.restart()); });
+    sinceTick.start();
+    ticker.start();
+
+    session->close();
+    QCOMPARE(session->state(), PortSession::State::Closing);
+    QTRY_VERIFY(DeviceFaults::isTransmitterBusy());
+    if (!destroyedWhileClosing) {
+        QTRY_COMPARE_WITH_TIMEOUT(session->state(), PortSession::State::Closed, 10000);
+        QCOMPARE(log.events, QStringList({"Open", "Closing", "Closed"}));
+        QCOMPARE(log.notSent, 0);
+        // What the close leaves behind goes after it.
+        QTest::qWait(200);
+    }
+    session.reset();
+    QTest::qWait(100);
+
+    QVERIFY2(longestGapMs < 1000, qPrintable(QStringLiteral("the event loop was held up for %1 ms").arg(longestGapMs)));
+    QVERIFY(DeviceFaults::isTransmitterBusy());
+    QCOMPARE(device.openCount(), 1);
+    DeviceFaults::clear();
+    QTRY_COMPARE(device.openCount(), 0);
 }
 
 // A device that takes nothing for a while fills the driver's buffer; that is no broken device.

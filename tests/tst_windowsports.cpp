@@ -86,7 +86,7 @@ void WindowsPortsTest::portOpenElsewhere()
 {
     const OpenFailure::Cause cause = OpenFailure::causeOf(QSerialPort::PermissionError, QStringLiteral("COM3"));
     QCOMPARE(cause.kind, OpenFailure::Kind::OpenElsewhere);
-    const QString help = OpenFailure::help(cause, {QStringLiteral("COM3")});
+    const QString help = OpenFailureText::help(cause);
     QVERIFY2(help.contains(QLatin1String("Device Manager")), qPrintable(help));
     QVERIFY2(!help.contains(QLatin1String("ModemManager")), qPrintable(help));
 }

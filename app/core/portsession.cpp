@@ -7,20 +7,28 @@
 #include "outputdrain.h"
 #include "portlist.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoopLocker>
+#include <QThread>
+
+#include <limits>
 
 namespace {
 
-#if defined(Q_OS_WIN)
-// What the port gets at once: one frame. The library hands the driver every write as one request
-// without asking for room, the driver may take part of it, and a close that runs out of time
-// cancels the rest: so no more than one frame is ever begun.
-constexpr qsizetype WriteBatchBytes = 1;
-#else
-// What the port gets at once. A terminal's driver signals room to write only once it can take
-// about a thousand bytes (a pseudo-terminal) or more (a UART), so writes this size go in whole.
-constexpr qsizetype WriteBatchBytes = 512;
-#endif
+// More than any serial driver holds for its device: a UART's holds 4 KiB, a USB adapter's about
+// as much.
+constexpr qint64 DriverHoldsAtMost = 64 * 1024;
+
+// How long a close may take to see the bytes out: the line's own time for them at ten bits a byte
+// (8N1), as much again for a device that takes them more slowly than the line carries them, and
+// a second to spare.
+int closeTimeLimitMs(qint64 bytes, qint32 baudRate)
+{
+    constexpr qint64 LineTimesAllowed = 2;
+    constexpr qint64 SpareMs = 1000;
+    const qint64 lineMs = bytes * 10 * 1000 / qMax(baudRate, 1);
+    return int(qMin<qint64>(lineMs * LineTimesAllowed + SpareMs, std::numeric_limits<int>::max()));
+}
 
 void apply(QSerialPort &port, const PortSettings &settings)
 {
@@ -49,15 +57,15 @@ PortSession::PortSession(QObject *parent)
     , m_receiver(new Receiver(this))
 {
     renewPort();
-    connect(m_watch, &DeviceWatch::vanished, this, &PortSession::onDeviceVanished);
+    connect(m_watch, &DeviceWatch::vanished, this, &PortSession::closeBroken);
     m_closeTimer.setSingleShot(true);
-    connect(&m_closeTimer, &QTimer::timeout, this, &PortSession::onCloseTimeUp);
+    connect(&m_closeTimer, &QTimer::timeout, this, &PortSession::closeAtTimeLimit);
 }
 
 PortSession::~PortSession()
 {
     if (m_state != State::Closed)
-        drainNow();
+        closeBlocking();
 }
 
 QString PortSession::portName() const
@@ -93,7 +101,7 @@ bool PortSession::open(const QString &name)
     if (DeviceWatch::hasHungUp(m_port->handle())) {
         // Gone between the open and the flush: it never was open for the user.
         m_port->close();
-        emit broke(BreakCause::DeviceGone);
+        emit broke(BreakCause::DeviceGone, 0);
         return false;
     }
     m_watch->start(m_port->handle());
@@ -105,21 +113,22 @@ void PortSession::close()
 {
     if (m_state != State::Open)
         return;
-    if (m_unsent.isEmpty() && !hasQueuedOutput(*m_port)) {
-        closeNow();
-        finishClose(0);
+    const std::optional<qint64> held = DeviceQueue::queued(m_port->handle());
+    if (!held) {
+        closeBroken();
+        return;
+    }
+    const qint64 queued = queuedBytes(*held);
+    if (queued == 0) {
+        closePort();
+        becomeClosed();
         return;
     }
     // The watch goes on: a device that vanishes meanwhile still ends the close.
-    m_closeDeadline = drainDeadline(*m_port, unsentBytes());
+    m_closeTimer.start(closeTimeLimitMs(queued, m_port->baudRate()));
     m_keepRunning = std::make_unique<QEventLoopLocker>();
     setState(State::Closing);
-    if (m_unsent.isEmpty()) {
-        m_drain = new OutputDrain(*m_port, m_closeDeadline, this);
-        connect(m_drain, &OutputDrain::portClosed, this, &PortSession::onDrainClosed);
-    } else {
-        m_closeTimer.start(int(qMax<qint64>(m_closeDeadline.remainingTime(), 0)));
-    }
+    drainOnceAllHandedOver();
 }
 
 void PortSession::setBaudRate(qint32 rate)
@@ -146,13 +155,11 @@ void PortSession::renewPort()
     // Taken at once, however little came: the port would otherwise hold a fresh chunk of its
     // buffer for every read until the line goes quiet.
     connect(m_port, &QSerialPort::readyRead, this, [this] { m_receiver->receive(m_port->readAll()); });
-    // Connected before any drain: the next frames are handed over before a drain looks whether
-    // the port's buffer is empty.
+    // In this order, and before any drain: the next frames are handed over, a closing port's drain
+    // starts once the last of them are, and only then does it look whether the port's buffer is empty.
     connect(m_port, &QSerialPort::bytesWritten, this, &PortSession::writeNextFrames);
+    connect(m_port, &QSerialPort::bytesWritten, this, &PortSession::drainOnceAllHandedOver);
     connect(m_port, &QSerialPort::errorOccurred, this, &PortSession::onPortError);
-    // The port's buffer is dropped on close, and with it the last frames handed over, if unwritten.
-    connect(m_port, &QIODevice::aboutToClose, this,
-            [this] { m_framesCutOff = int(m_unsent.size()) + (m_port->bytesToWrite() > 0 ? m_framesInPort : 0); });
 }
 
 void PortSession::setState(State state)
@@ -172,32 +179,55 @@ void PortSession::writeNextFrames()
         return;
     if (m_finishingWrite) {
         // Not from inside the port's own signal, which its close would pull the ground from under.
-        QMetaObject::invokeMethod(this, &PortSession::onCloseTimeUp, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &PortSession::closeAtTimeLimit, Qt::QueuedConnection);
         return;
     }
     m_framesInPort = 0;
     QByteArray batch;
-    while (!m_unsent.isEmpty() && (batch.isEmpty() || batch.size() + m_unsent.constFirst().size() <= WriteBatchBytes)) {
+    const qsizetype batchBytes = DeviceQueue::writeBatchBytes();
+    while (!m_unsent.isEmpty() && (batch.isEmpty() || batch.size() + m_unsent.constFirst().size() <= batchBytes)) {
+        m_lastWrittenSizes.append(m_unsent.constFirst().size());
+        m_lastWrittenBytes += m_lastWrittenSizes.constLast();
         batch.append(m_unsent.takeFirst());
         ++m_framesInPort;
     }
     if (batch.isEmpty())
         return;
+    while (m_lastWrittenBytes - m_lastWrittenSizes.constFirst() >= DriverHoldsAtMost)
+        m_lastWrittenBytes -= m_lastWrittenSizes.takeFirst();
     m_port->write(batch);
-    // The last frames are in the port: from here the drain sees them through.
-    if (m_state == State::Closing && m_unsent.isEmpty() && !m_drain) {
-        m_closeTimer.stop();
-        m_drain = new OutputDrain(*m_port, m_closeDeadline, this);
-        connect(m_drain, &OutputDrain::portClosed, this, &PortSession::onDrainClosed);
-    }
 }
 
-qint64 PortSession::unsentBytes() const
+void PortSession::drainOnceAllHandedOver()
 {
-    qint64 bytes = 0;
+    if (m_state != State::Closing || !m_unsent.isEmpty() || m_drain || m_finishingWrite)
+        return;
+    m_drain = new OutputDrain(*m_port, this);
+    connect(m_drain, &OutputDrain::sent, this, &PortSession::closeSent);
+    connect(m_drain, &OutputDrain::failed, this, &PortSession::closeBroken);
+}
+
+qint64 PortSession::queuedBytes(qint64 heldByDriver) const
+{
+    qint64 bytes = m_port->bytesToWrite() + heldByDriver;
     for (const QByteArray &frame : m_unsent)
         bytes += frame.size();
     return bytes;
+}
+
+int PortSession::framesNotWritten() const
+{
+    return int(m_unsent.size()) + (m_port->bytesToWrite() > 0 ? m_framesInPort : 0);
+}
+
+int PortSession::framesInLastBytes(qint64 bytes) const
+{
+    int frames = 0;
+    for (qsizetype i = m_lastWrittenSizes.size() - 1; i >= 0 && bytes > 0; --i) {
+        bytes -= m_lastWrittenSizes.at(i);
+        ++frames;
+    }
+    return frames;
 }
 
 void PortSession::onPortError(QSerialPort::SerialPortError error)
@@ -215,91 +245,98 @@ void PortSession::checkDevice()
     m_deviceCheckQueued = false;
     if (m_state == State::Closed)
         return;
-    // The library's text for what passes means nothing to the user.
+    // Only a device that went away ends the port; the library's other errors pass.
     if (DeviceWatch::hasGoneAway(*m_port))
-        breakOff(BreakCause::DeviceGone);
+        closeBroken();
     else
         m_port->clearError();
 }
 
-void PortSession::onDeviceVanished()
+void PortSession::closeSent()
 {
-    breakOff(BreakCause::DeviceGone);
+    // A device that went as its last bytes went out has still gone while the port was open.
+    if (DeviceWatch::hasHungUp(m_port->handle())) {
+        closeBroken();
+        return;
+    }
+    closePort();
+    becomeClosed();
 }
 
-void PortSession::breakOff(BreakCause cause)
+void PortSession::closeBroken()
 {
     if (m_state == State::Closed)
         return;
     // A frame that came in before the device went away is still the TNC's answer.
     DeviceWatch::readWhatIsLeft(*m_port);
     m_receiver->reportNow();
-    emit broke(cause);
-    closeNow();
-    finishClose(0);
+    const qint64 heldByDriver = m_drain ? m_drain->heldByDevice() : 0;
+    emit broke(BreakCause::DeviceGone, framesNotWritten() + framesInLastBytes(heldByDriver));
+    closePort();
+    becomeClosed();
 }
 
-void PortSession::onCloseTimeUp()
+void PortSession::closeAtTimeLimit()
 {
     if (m_state != State::Closing)
         return;
-    // A write the port has begun may be partly out: it is let finish, within a bound of its own,
-    // and nothing more is handed over.
+    // A write the port has begun may be partly out: it is let finish, and nothing more is handed
+    // over.
     if (!m_finishingWrite && DeviceQueue::begunWrite(*m_port) > 0) {
         m_finishingWrite = true;
-        m_closeTimer.start(begunWriteAllowanceMs(*m_port));
+        m_closeTimer.start(closeTimeLimitMs(DeviceQueue::begunWrite(*m_port), m_port->baudRate()));
         return;
     }
-    closeNow();
-    finishClose(m_framesCutOff);
-}
-
-void PortSession::onDrainClosed()
-{
-    m_drain->deleteLater();
-    m_drain = nullptr;
-    finishClose(m_framesCutOff);
-}
-
-void PortSession::closeNow()
-{
-    m_closeTimer.stop();
-    delete m_drain;
-    m_drain = nullptr;
-    m_watch->stop();
-    if (m_port->isOpen())
-        m_port->close();
-}
-
-void PortSession::finishClose(int notSent)
-{
-    m_watch->stop();
-    m_unsent.clear();
-    m_framesInPort = 0;
-    m_framesCutOff = 0;
-    m_finishingWrite = false;
-    m_keepRunning.reset();
+    // What the driver holds still goes out after the close, as the device takes it.
+    const int notSent = framesNotWritten();
+    closePort();
     if (notSent > 0)
         emit framesNotSent(notSent);
-    setState(State::Closed);
+    becomeClosed();
 }
 
-void PortSession::drainNow()
+void PortSession::closeBlocking()
 {
-    const QDeadlineTimer deadline = m_state == State::Closing ? m_closeDeadline : drainDeadline(*m_port, unsentBytes());
-    m_closeTimer.stop();
-    delete m_drain;
-    m_drain = nullptr;
-    m_watch->stop();
+    // Nothing the port tells reaches the session any more: it writes out what is queued itself.
+    m_port->disconnect(this);
+    const int limitMs = m_state == State::Closing
+            ? qMax(m_closeTimer.remainingTime(), 0)
+            : closeTimeLimitMs(queuedBytes(DeviceQueue::queued(m_port->handle()).value_or(0)), m_port->baudRate());
+    const QDeadlineTimer deadline(limitMs);
     while (m_port->isOpen() && (!m_unsent.isEmpty() || m_port->bytesToWrite() > 0) && !deadline.hasExpired()) {
         writeNextFrames();
         if (!m_port->waitForBytesWritten(int(deadline.remainingTime())))
             break;
     }
-    // At most the transmitter's own few bytes are left, which the driver waits for with a limit.
-    if (m_port->isOpen() && !deadline.hasExpired())
-        drainOutput(*m_port);
-    m_port->close();
+    // The driver sends what it holds at the line's rate; the transmitter's last few bytes are its
+    // to wait for as the port closes.
+    while (m_port->isOpen() && DeviceQueue::queued(m_port->handle()).value_or(0) > 0 && !deadline.hasExpired())
+        QThread::msleep(5);
+    closePort();
     m_unsent.clear();
     m_state = State::Closed;
+}
+
+void PortSession::closePort()
+{
+    m_closeTimer.stop();
+    if (m_port->isOpen())
+        m_port->close();
+    // After the port: a drain's thread still waiting on the device then holds the device's last
+    // handle, and whatever the system makes that close wait for is the thread's to wait out.
+    delete m_drain;
+    m_drain = nullptr;
+    // A device that goes while the port closes is still heard.
+    m_watch->stop();
+}
+
+void PortSession::becomeClosed()
+{
+    m_unsent.clear();
+    m_framesInPort = 0;
+    m_lastWrittenSizes.clear();
+    m_lastWrittenBytes = 0;
+    m_finishingWrite = false;
+    m_keepRunning.reset();
+    setState(State::Closed);
 }

@@ -8,7 +8,6 @@
 #include "receiver.h"
 
 #include <QByteArrayList>
-#include <QDeadlineTimer>
 #include <QObject>
 #include <QSerialPort>
 #include <QTimer>
@@ -43,7 +42,8 @@ public:
     Q_ENUM(BreakCause)
 
     explicit PortSession(QObject *parent = nullptr);
-    // Whatever is still queued goes out before the port closes: no event loop runs for it any more.
+    // Whatever is still queued goes out before the port closes, within the close's time limit; no
+    // event loop runs for it any more, and nothing is told.
     ~PortSession() override;
 
     State state() const { return m_state; }
@@ -70,28 +70,49 @@ signals:
     void stateChanged(PortSession::State state);
     void openFailed(const OpenFailure::Cause &cause);
     // Once for each device that goes away while the port is open or closing: after the receiver
-    // has reported the burst that came before, and before the state turns Closed.
-    void broke(PortSession::BreakCause cause);
+    // has reported the burst that came before, and before the state turns Closed. So many queued
+    // frames did not go out: those the port had not written yet and, while it closed, those the
+    // driver still held.
+    void broke(PortSession::BreakCause cause, int framesNotSent);
     // A close ran out of time: so many queued frames were never written to the device. None of
     // them went out in part.
     void framesNotSent(int count);
 
 private:
+    // A fresh port object for every open.
     void renewPort();
     void setState(State state);
     void writeNextFrames();
-    qint64 unsentBytes() const;
+    // Starts the drain once a closing port has been handed its last frames.
+    void drainOnceAllHandedOver();
+    // The bytes still to go out: the frames not yet handed over, the port's buffer, and what the
+    // driver holds.
+    qint64 queuedBytes(qint64 heldByDriver) const;
+    // Queued frames not yet written to the driver: the port drops them as it closes.
+    int framesNotWritten() const;
+    // How many frames, counted back from the last one written, the last so many bytes belong to.
+    int framesInLastBytes(qint64 bytes) const;
     void onPortError(QSerialPort::SerialPortError error);
     void checkDevice();
-    void onDeviceVanished();
-    void breakOff(BreakCause cause);
-    void onCloseTimeUp();
-    void onDrainClosed();
-    void closeNow();
-    void finishClose(int notSent);
-    void drainNow();
 
-    // As given: the port shortens names in /dev to the device's own.
+    // The ways the port closes. The first three end in stateChanged(Closed), after what each tells.
+    // Everything queued has left the device: tells nothing more.
+    void closeSent();
+    // The device has gone: the receiver reports what it sent before, then broke() is emitted.
+    void closeBroken();
+    // The close ran out of time: emits framesNotSent() for the frames it drops, if any. A write
+    // the port has begun is first let finish, within a time of its own.
+    void closeAtTimeLimit();
+    // For the destructor: blocks until the queued bytes are out or the close's time is up; emits
+    // nothing.
+    void closeBlocking();
+    // Closes the port at once, dropping what it has not written, and ends the drain and the
+    // device watch; emits nothing.
+    void closePort();
+    // Forgets the closed port's frames; emits stateChanged(Closed).
+    void becomeClosed();
+
+    // The name the user gave: the port's own portName() drops a leading /dev/.
     QString m_portName;
     QSerialPort *m_port = nullptr;
     DeviceWatch *m_watch = nullptr;
@@ -104,11 +125,12 @@ private:
     // a close that runs out of time then leaves no frame half written.
     QByteArrayList m_unsent;
     int m_framesInPort = 0;
-    // Frames a close found neither sent nor still to be sent.
-    int m_framesCutOff = 0;
+    // The sizes of the frames last written, newest last, as many as a driver can hold: the frames
+    // a broken device's driver still held are counted from them.
+    QList<qsizetype> m_lastWrittenSizes;
+    qint64 m_lastWrittenBytes = 0;
     bool m_deviceCheckQueued = false;
     // While the queued frames go out: the close's time limit, and the application kept running.
-    QDeadlineTimer m_closeDeadline;
     QTimer m_closeTimer;
     // Past the time limit, while a write the port has begun is let finish.
     bool m_finishingWrite = false;

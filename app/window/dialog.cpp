@@ -202,12 +202,13 @@ void Dialog::onOpenFailed(const OpenFailure::Cause &cause)
          OpenFailureText::help(cause));
 }
 
-void Dialog::onPortBroke(PortSession::BreakCause cause)
+void Dialog::onPortBroke(PortSession::BreakCause cause, int framesNotSent)
 {
     // Once the window has gone, a box would keep the program running with no window to return to.
     if (isVisible())
         warn(tr("The port %1 stopped working and was closed.").arg(shownPortName(m_session->portName())),
-             breakReason(cause));
+             breakReason(cause),
+             framesNotSent > 0 ? tr("%n queued frame(s) were not sent.", nullptr, framesNotSent) : QString());
 }
 
 void Dialog::onFramesNotSent(int count)

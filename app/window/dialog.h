@@ -35,7 +35,7 @@ private slots:
 
 private:
     void onOpenFailed(const OpenFailure::Cause &cause);
-    void onPortBroke(PortSession::BreakCause cause);
+    void onPortBroke(PortSession::BreakCause cause, int framesNotSent);
     void onFramesNotSent(int count);
     void showPortState(PortSession::State state);
     void refreshPortList();
