@@ -11,6 +11,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,8 @@ private slots:
     void deniedByFileMode_data();
     void deniedByFileMode();
     void deviceAccess();
+    void loginConsole_data();
+    void loginConsole();
     void lockFilePath_data();
     void lockFilePath();
     void lockFileIsQtSerialPorts();
@@ -38,11 +41,11 @@ private slots:
 namespace {
 
 OpenFailure::Cause accessCause(const QString &owner, const QString &group, uint mode, bool userInGroup = false,
-                               bool sessionInGroup = false)
+                               bool sessionInGroup = false, bool loginConsole = false)
 {
     OpenFailure::Cause cause;
     cause.kind = OpenFailure::Kind::AccessDenied;
-    cause.access = {owner, group, group == QLatin1String("root"), mode, userInGroup, sessionInGroup};
+    cause.access = {owner, group, group == QLatin1String("root"), mode, userInGroup, sessionInGroup, loginConsole};
     return cause;
 }
 
@@ -86,9 +89,13 @@ void OpenFailureTest::help_data()
             << "You belong to the dialout group, which may use the device, but this session began before you "
                "joined it: log out and in again.";
     QTest::newRow("root's alone") << accessCause("root", "root", 0600) << ports << noGroup.arg("root", "root", "0600");
-    // A console: its group may only write to it.
-    QTest::newRow("terminal of the tty group")
-            << accessCause("root", "tty", 0620) << ports << noGroup.arg("root", "tty", "0620");
+    // A serial console with a login prompt on it, as Raspberry Pi OS makes of /dev/serial0.
+    QTest::newRow("login console")
+            << accessCause("root", "tty", 0620, false, false, true) << ports
+            << "The device is a login console (user root, group tty, mode 0620), held by a login prompt, so joining "
+               "a group would not help. On a Raspberry Pi, in \"sudo raspi-config\" choose Interface Options → "
+               "Serial Port, answer No to a login shell and Yes to the serial port hardware, and reboot; elsewhere, "
+               "stop the login prompt (getty) on it.";
     // Root's group is no group to join.
     QTest::newRow("root's group may use it")
             << accessCause("root", "root", 0660) << ports << noGroup.arg("root", "root", "0660");
@@ -176,6 +183,36 @@ void OpenFailureTest::deviceAccess()
     QCOMPARE(access.mode, 0620u);
     QVERIFY(access.sessionInGroup);
     QVERIFY(access.userInGroup);
+    // A terminal's mode on a file that is no terminal.
+    QVERIFY(!access.loginConsole);
+}
+
+void OpenFailureTest::loginConsole_data()
+{
+    QTest::addColumn<QString>("device"); // empty: a pseudo-terminal of the test's own
+    QTest::addColumn<bool>("loginConsole");
+
+    // The kind of terminal a login over SSH holds, of the tty group with mode 0620.
+    QTest::newRow("pseudo-terminal") << QString() << true;
+    QTest::newRow("device everyone may use") << QStringLiteral("/dev/null") << false;
+}
+
+void OpenFailureTest::loginConsole()
+{
+    QFETCH(QString, device);
+    QFETCH(bool, loginConsole);
+
+    PseudoTerminal terminal;
+    QVERIFY(terminal.isValid());
+    const QString path = device.isEmpty() ? terminal.devicePath() : device;
+    if (device.isEmpty()) {
+        // Where pseudo-terminals are mounted with other defaults, the test gives its own that mode.
+        const group *tty = ::getgrnam("tty");
+        const QByteArray file = QFile::encodeName(path);
+        if (!tty || ::chown(file.constData(), uid_t(-1), tty->gr_gid) != 0 || ::chmod(file.constData(), 0620) != 0)
+            QSKIP("The test's pseudo-terminal cannot be given to the tty group");
+    }
+    QCOMPARE(OpenFailure::deviceAccess(path).loginConsole, loginConsole);
 }
 
 void OpenFailureTest::lockFilePath_data()

@@ -40,6 +40,13 @@ QString accessHelp(const DeviceAccess &access)
 {
     // A group that may read and write the device, and is not the administrator's own.
     const uint groupReadWrite = 0060;
+    if (access.loginConsole) {
+        return tr("The device is a login console (user %1, group tty, mode 0620), held by a login prompt, so "
+                  "joining a group would not help. On a Raspberry Pi, in \"sudo raspi-config\" choose Interface "
+                  "Options → Serial Port, answer No to a login shell and Yes to the serial port hardware, and "
+                  "reboot; elsewhere, stop the login prompt (getty) on it.")
+                .arg(access.owner);
+    }
     if ((access.mode & groupReadWrite) != groupReadWrite || access.groupIsRoot) {
         return tr("The device belongs to the user %1 and the group %2 with mode %3, which lets no other user "
                   "read and write it, so joining a group would not help. Check that this is the TNC's port.")
@@ -128,6 +135,7 @@ DeviceAccess deviceAccess(const QString &path)
     access.owner = owner ? QString::fromLocal8Bit(owner->pw_name) : QString::number(status.st_uid);
     const group *deviceGroup = ::getgrgid(status.st_gid);
     access.group = deviceGroup ? QString::fromLocal8Bit(deviceGroup->gr_name) : QString::number(status.st_gid);
+    access.loginConsole = S_ISCHR(status.st_mode) && access.group == QLatin1String("tty") && access.mode == 0620;
 
     access.sessionInGroup = ::getegid() == status.st_gid;
     const int count = ::getgroups(0, nullptr);
