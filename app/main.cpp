@@ -1,12 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "dialog.h"
+#include "missingdisplay.h"
 #include "terminationsignals.h"
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+
 int main(int argc, char *argv[])
 {
+    if (displayIsMissing(argc, argv)) {
+        std::fprintf(stderr, "%s\n", missingDisplayText().toLocal8Bit().constData());
+        return EXIT_FAILURE;
+    }
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral(PELKOR_APP_ID));
     endOnTerminationSignals();

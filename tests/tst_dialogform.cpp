@@ -502,8 +502,9 @@ void DialogFormTest::noOtherPropertiesSet_data()
     QTest::newRow("OpenButton") << QStringLiteral("OpenButton") << labelled << none;
     QTest::newRow("CloseButton") << QStringLiteral("CloseButton") << labelled << none;
     QTest::newRow("label_3") << QStringLiteral("label_3") << labelled << none;
-    // Setting the text moves the cursor to its end.
-    QTest::newRow("Callsign") << QStringLiteral("Callsign") << labelled + QStringList{QStringLiteral("cursorPosition")}
+    // Setting the text moves the cursor to its end; the tooltip says what of the callsign goes out.
+    QTest::newRow("Callsign") << QStringLiteral("Callsign")
+                              << labelled + QStringList{QStringLiteral("cursorPosition"), QStringLiteral("toolTip")}
                               << none;
     QTest::newRow("sendButton") << QStringLiteral("sendButton") << labelled << none;
 }

@@ -118,6 +118,9 @@ const FormText formTexts[] = {
         {"CloseButton", "text", "Close Port"},
         {"label_3", "text", "Callsign:"},
         {"Callsign", "text", "Q0QQ"},
+        {"Callsign", "toolTip",
+         "Up to six characters, sent as typed; more are cut off. The frame carries no SSID: a -7 would go out as part "
+         "of the callsign."},
         {"sendButton", "text", "Transmit KISS Frame"},
 };
 

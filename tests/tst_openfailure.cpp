@@ -11,6 +11,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,8 @@ private slots:
     void deniedByFileMode_data();
     void deniedByFileMode();
     void deviceAccess();
+    void loginConsole_data();
+    void loginConsole();
     void lockFilePath_data();
     void lockFilePath();
     void lockFileIsQtSerialPorts();
@@ -133,6 +136,36 @@ void OpenFailureTest::deviceAccess()
     QCOMPARE(access.mode, 0620u);
     QVERIFY(access.sessionInGroup);
     QVERIFY(access.userInGroup);
+    // A terminal's mode on a file that is no terminal.
+    QVERIFY(!access.loginConsole);
+}
+
+void OpenFailureTest::loginConsole_data()
+{
+    QTest::addColumn<QString>("device"); // empty: a pseudo-terminal of the test's own
+    QTest::addColumn<bool>("loginConsole");
+
+    // The kind of terminal a login over SSH holds, of the tty group with mode 0620.
+    QTest::newRow("pseudo-terminal") << QString() << true;
+    QTest::newRow("device everyone may use") << QStringLiteral("/dev/null") << false;
+}
+
+void OpenFailureTest::loginConsole()
+{
+    QFETCH(QString, device);
+    QFETCH(bool, loginConsole);
+
+    PseudoTerminal terminal;
+    QVERIFY(terminal.isValid());
+    const QString path = device.isEmpty() ? terminal.devicePath() : device;
+    if (device.isEmpty()) {
+        // Where pseudo-terminals are mounted with other defaults, the test gives its own that mode.
+        const group *tty = ::getgrnam("tty");
+        const QByteArray file = QFile::encodeName(path);
+        if (!tty || ::chown(file.constData(), uid_t(-1), tty->gr_gid) != 0 || ::chmod(file.constData(), 0620) != 0)
+            QSKIP("The test's pseudo-terminal cannot be given to the tty group");
+    }
+    QCOMPARE(OpenFailure::deviceAccess(path).loginConsole, loginConsole);
 }
 
 void OpenFailureTest::lockFilePath_data()

@@ -21,11 +21,11 @@ private slots:
 namespace {
 
 OpenFailure::Cause accessCause(const QString &owner, const QString &group, uint mode, bool userInGroup = false,
-                               bool sessionInGroup = false)
+                               bool sessionInGroup = false, bool loginConsole = false)
 {
     OpenFailure::Cause cause;
     cause.kind = OpenFailure::Kind::AccessDenied;
-    cause.access = {owner, group, group == QLatin1String("root"), mode, userInGroup, sessionInGroup};
+    cause.access = {owner, group, group == QLatin1String("root"), mode, userInGroup, sessionInGroup, loginConsole};
     return cause;
 }
 
@@ -85,9 +85,13 @@ void OpenFailureTextTest::help_data()
             << "You belong to the dialout group, which may use the device, but this session began before you "
                "joined it: log out and in again.";
     QTest::newRow("root's alone") << accessCause("root", "root", 0600) << ports << noGroup.arg("root", "root", "0600");
-    // A console: its group may only write to it.
-    QTest::newRow("terminal of the tty group")
-            << accessCause("root", "tty", 0620) << ports << noGroup.arg("root", "tty", "0620");
+    // A serial console with a login prompt on it, as Raspberry Pi OS makes of /dev/serial0.
+    QTest::newRow("login console")
+            << accessCause("root", "tty", 0620, false, false, true) << ports
+            << "The device is a login console (user root, group tty, mode 0620), held by a login prompt, so joining "
+               "a group would not help. On a Raspberry Pi, in \"sudo raspi-config\" choose Interface Options → "
+               "Serial Port, answer No to a login shell and Yes to the serial port hardware, and reboot; elsewhere, "
+               "stop the login prompt (getty) on it.";
     // Root's group is no group to join.
     QTest::newRow("root's group may use it")
             << accessCause("root", "root", 0660) << ports << noGroup.arg("root", "root", "0660");

@@ -115,6 +115,7 @@ DeviceAccess deviceAccess(const QString &path)
     access.owner = owner ? QString::fromLocal8Bit(owner->pw_name) : QString::number(status.st_uid);
     const group *deviceGroup = ::getgrgid(status.st_gid);
     access.group = deviceGroup ? QString::fromLocal8Bit(deviceGroup->gr_name) : QString::number(status.st_gid);
+    access.loginConsole = S_ISCHR(status.st_mode) && access.group == QLatin1String("tty") && access.mode == 0620;
 
     access.sessionInGroup = ::getegid() == status.st_gid;
     const int count = ::getgroups(0, nullptr);

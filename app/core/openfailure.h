@@ -34,6 +34,9 @@ struct DeviceAccess
     // a group joined after logging in counts only from the next login.
     bool userInGroup = false;
     bool sessionInGroup = false;
+    // A terminal that a login holds, as a login prompt on a serial console does: the tty group may
+    // only write to it (mode 0620).
+    bool loginConsole = false;
 };
 
 // What went wrong, with the facts that the window's help names.

@@ -17,6 +17,13 @@ QString accessHelp(const OpenFailure::DeviceAccess &access)
 {
     // A group that may read and write the device, and is not the administrator's own.
     const uint groupReadWrite = 0060;
+    if (access.loginConsole) {
+        return tr("The device is a login console (user %1, group tty, mode 0620), held by a login prompt, so "
+                  "joining a group would not help. On a Raspberry Pi, in \"sudo raspi-config\" choose Interface "
+                  "Options → Serial Port, answer No to a login shell and Yes to the serial port hardware, and "
+                  "reboot; elsewhere, stop the login prompt (getty) on it.")
+                .arg(access.owner);
+    }
     if ((access.mode & groupReadWrite) != groupReadWrite || access.groupIsRoot) {
         return tr("The device belongs to the user %1 and the group %2 with mode %3, which lets no other user "
                   "read and write it, so joining a group would not help. Check that this is the TNC's port.")

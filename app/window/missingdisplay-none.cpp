@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "missingdisplay.h"
+
+// Windows and macOS always have a desktop to show the window on.
+
+bool displayIsMissing(int argc, char *argv[])
+{
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return false;
+}
