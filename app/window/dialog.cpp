@@ -4,6 +4,9 @@
 
 #include "dialogform.h"
 #include "kissframe.h"
+#include "kissservers.h"
+#include "networkwords.h"
+#include "portaddress.h"
 #include "portbox.h"
 #include "portlist.h"
 #include "portname.h"
@@ -79,7 +82,7 @@ Dialog::Dialog(QWidget *parent)
     m_form->portBox->setEditable(true);
     // A typed name is used for the next open, not kept: the list holds the machine's own ports.
     m_form->portBox->setInsertPolicy(QComboBox::NoInsert);
-    PortBox::showNameAsToolTip(*m_form->portBox);
+    PortBox::showNameAsToolTip(*m_form->portBox, NetworkWords::portNameRule());
     PortBox::keepEditInFocusOrder(*m_form->portBox);
     // The report is read, not written: Tab goes on to the next control, as everywhere else.
     m_form->recvEdit->setTabChangesFocus(true);
@@ -143,7 +146,7 @@ void Dialog::done(int r)
 
 void Dialog::onPortNameChanged(const QString &name)
 {
-    Q_UNUSED(name);
+    showBaudRateFor(name);
     if (m_session->state() == PortSession::State::Open)
         onCloseButtonClicked();
 }
@@ -224,6 +227,14 @@ void Dialog::showPortState(PortSession::State state)
     m_form->OpenButton->setEnabled(state == PortSession::State::Closed);
 }
 
+void Dialog::showBaudRateFor(const QString &portName)
+{
+    // The box keeps its rate while disabled: the next serial port opens at it.
+    const bool serial = PortAddress::isSerial(portName);
+    m_form->baudRateBox->setEnabled(serial);
+    m_form->baudRateBox->setToolTip(serial ? QString() : NetworkWords::baudRateNote());
+}
+
 void Dialog::refreshPortList()
 {
     QComboBox *box = m_form->portBox;
@@ -236,7 +247,8 @@ void Dialog::refreshPortList()
     // name over whatever was typed; none of it may reach onPortNameChanged and close the port.
     const QSignalBlocker boxSignals(box);
     const QSignalBlocker editSignals(edit);
-    showPortEntries(*box, PortList::merged(PortList::foundPorts()));
+    showPortEntries(*box,
+                    PortList::merged(PortList::foundPorts()) + NetworkWords::serverEntries(KissServers::listening()));
     const int current = currentName.isEmpty() ? -1 : box->findText(currentName);
     if (box->currentIndex() != current)
         box->setCurrentIndex(current);

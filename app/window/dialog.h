@@ -38,6 +38,7 @@ private:
     void onPortBroke(const QString &reason);
     void onFramesNotSent(int count);
     void showPortState(PortSession::State state);
+    void showBaudRateFor(const QString &portName);
     void refreshPortList();
     void warn(const QString &text, const QString &reason, const QString &help = QString());
 
