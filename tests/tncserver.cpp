@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "tncserver.h"
+
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QTest>
+#include <QTimer>
+
+TncServer::TncServer()
+{
+    m_server.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+        QTcpSocket *client = m_server.nextPendingConnection();
+        if (m_client) {
+            client->abort();
+            return;
+        }
+        m_client = client;
+        QObject::connect(m_client, &QTcpSocket::readyRead, m_client, [this] {
+            if (m_reading)
+                m_received += m_client->readAll();
+        });
+        QObject::connect(m_client, &QTcpSocket::readChannelFinished, m_client, [this] {
+            // Also at the server's own close, after which there is nothing to read.
+            if (m_client->isOpen())
+                m_received += m_client->readAll();
+            if (!m_sawEnd)
+                m_receivedBeforeEnd = m_received.size();
+            m_sawEnd = true;
+        });
+    });
+}
+
+QString TncServer::name() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(port());
+}
+
+bool TncServer::waitForClient(int timeoutMs)
+{
+    return QTest::qWaitFor([this] { return m_client != nullptr; }, timeoutMs);
+}
+
+QByteArray TncServer::receive(qsizetype count, int timeoutMs)
+{
+    // Short of the count, what came is still the answer.
+    (void)QTest::qWaitFor([this, count] { return m_received.size() >= count; }, timeoutMs);
+    return m_received;
+}
+
+void TncServer::stopReading()
+{
+    // Qt reads no more from the system once its own buffer is full, and this one is left full.
+    m_reading = false;
+    m_client->setReadBufferSize(1);
+}
+
+QByteArray TncServer::readToEnd(int timeoutMs)
+{
+    m_reading = true;
+    m_client->setReadBufferSize(0);
+    m_received += m_client->readAll();
+    // A loop of its own, not the test's waits, which pause between their turns: the tester's
+    // frames come in a turn of the loop each.
+    QEventLoop loop;
+    QObject::connect(m_client, &QTcpSocket::readChannelFinished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (!m_sawEnd)
+        loop.exec();
+    return m_received;
+}
+
+bool TncServer::send(const QByteArray &bytes)
+{
+    return m_client && m_client->write(bytes) == bytes.size() && m_client->flush();
+}
+
+void TncServer::closeConnection()
+{
+    if (m_client)
+        m_client->abort();
+}
