@@ -7,6 +7,10 @@
 #include <QTest>
 #include <QTimer>
 
+#if defined(Q_OS_LINUX)
+#include <sys/socket.h>
+#endif
+
 TncServer::TncServer()
 {
     m_server.listen(QHostAddress::LocalHost, 0);
@@ -80,4 +84,23 @@ void TncServer::closeConnection()
 {
     if (m_client)
         m_client->abort();
+}
+
+SilentServer::SilentServer()
+{
+#if defined(Q_OS_LINUX)
+    if (!m_server.listen(QHostAddress::LocalHost, 0))
+        return;
+    m_server.pauseAccepting();
+    // Listening again sets the queue's length: room for one connection only.
+    if (::listen(int(m_server.socketDescriptor()), 0) != 0)
+        return;
+    m_filler.connectToHost(QHostAddress::LocalHost, m_server.serverPort());
+    m_valid = m_filler.waitForConnected(5000);
+#endif
+}
+
+QString SilentServer::name() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort());
 }

@@ -52,4 +52,25 @@ private:
     qsizetype m_receivedBeforeEnd = -1;
 };
 
+// A server on 127.0.0.1 that answers no request to connect: its queue of connections not yet
+// taken is full, so the system drops each request, and the client tries again until it gives up.
+// Only Linux drops them; elsewhere it is not valid.
+class SilentServer
+{
+public:
+    SilentServer();
+    SilentServer(const SilentServer &) = delete;
+    SilentServer &operator=(const SilentServer &) = delete;
+
+    bool isValid() const { return m_valid; }
+    quint16 port() const { return m_server.serverPort(); }
+    QString name() const;
+
+private:
+    QTcpServer m_server;
+    // The one connection the queue has room for.
+    QTcpSocket m_filler;
+    bool m_valid = false;
+};
+
 #endif // TNCSERVER_H

@@ -4,7 +4,9 @@
 #include "pseudoterminal.h"
 #include "testerwindow.h"
 
+#include <QHostAddress>
 #include <QSerialPort>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
@@ -80,6 +82,7 @@ private slots:
     void dialogTextIsTranslated_data();
     void dialogTextIsTranslated();
     void openFailureHelpIsTranslated();
+    void networkFailureIsTranslated();
     void toolTipIsTranslated_data();
     void toolTipIsTranslated();
 
@@ -269,6 +272,25 @@ void FormTranslationTest::openFailureHelpIsTranslated()
                               "serial adapters).";
     QVERIFY(window.warnings().constFirst()->informativeText().endsWith(
             RecordingTranslator::marked(QString::fromUtf8(source))));
+    verifyAskedUnderDialog(*m_translator, source);
+}
+
+void FormTranslationTest::networkFailureIsTranslated()
+{
+    m_translator = std::make_unique<RecordingTranslator>(true);
+    QVERIFY(QCoreApplication::installTranslator(m_translator.get()));
+    // Bound and not listening: the port refuses connections.
+    QTcpSocket holder;
+    QVERIFY(holder.bind(QHostAddress::LocalHost, 0));
+    const QString name = QStringLiteral("127.0.0.1:%1").arg(holder.localPort());
+    TesterWindow window;
+
+    window.open(name);
+
+    QTRY_COMPARE(window.warnings().size(), 1);
+    const QByteArray source = "Nothing listens at %1: start the TNC program, and check the port it listens at.";
+    QVERIFY(window.warnings().constFirst()->informativeText().endsWith(
+            RecordingTranslator::marked(QString::fromUtf8(source)).arg(name)));
     verifyAskedUnderDialog(*m_translator, source);
 }
 

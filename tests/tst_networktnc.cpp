@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "framebytes.h"
 #include "networkwords.h"
 #include "testerwindow.h"
+#include "tncserver.h"
 
+#include <QHostAddress>
 #include <QTest>
+#include <QTimer>
 
-// The window with a TNC on the network: what the baud box shows while a network name is in the
-// port box.
+// The window with a TNC program on the network, against servers of the test's own on 127.0.0.1:
+// what the baud box shows while a network name is in the port box, and the test as the user
+// makes it, from the open to the close.
 class NetworkTncTest : public QObject
 {
     Q_OBJECT
@@ -14,7 +19,20 @@ class NetworkTncTest : public QObject
 private slots:
     void baudBoxFollowsTheName_data();
     void baudBoxFollowsTheName();
+    void transmitsAndReports();
+    void windowAnswersWhileConnecting();
+    void refusedIsTold();
+    void tncGoingAwayIsTold();
 };
+
+namespace {
+
+const QByteArray q0qq = kissFrameFrom("a260a2a24040");
+const QByteArray n7en12 = kissFrameFrom("9c6e8a9c6264");
+// The settle time and a margin for a loaded machine.
+constexpr int ReportTimeoutMs = 5000;
+
+} // namespace
 
 void NetworkTncTest::baudBoxFollowsTheName_data()
 {
@@ -49,6 +67,92 @@ void NetworkTncTest::baudBoxFollowsTheName()
     QVERIFY(window.baudRateBox->isEnabled());
     QVERIFY(window.baudRateBox->toolTip().isEmpty());
     QCOMPARE(window.baudRateBox->currentText(), QStringLiteral("9600"));
+}
+
+void NetworkTncTest::transmitsAndReports()
+{
+    TncServer server;
+    QVERIFY(server.isListening());
+    TesterWindow window;
+
+    window.open(server.name());
+    QVERIFY(server.waitForClient());
+    QTRY_VERIFY(window.isShownOpen());
+    window.transmit(QStringLiteral("Q0QQ"));
+    QCOMPARE(server.receive(q0qq.size()), q0qq);
+    QVERIFY(server.send(n7en12));
+    QTRY_COMPARE_WITH_TIMEOUT(window.receivedLines(), QStringList{QStringLiteral("Packet Received From: N7EN12")},
+                              ReportTimeoutMs);
+
+    QTest::mouseClick(window.closeButton, Qt::LeftButton);
+    QTRY_VERIFY(window.isShownClosed());
+    QVERIFY(server.sawEnd());
+    QCOMPARE(server.receivedBeforeEnd(), q0qq.size());
+    QVERIFY(window.warnings().isEmpty());
+}
+
+// The window is shown open while it connects, so that Open is not pressed twice, and its event
+// loop runs on; Close gives the connect up.
+void NetworkTncTest::windowAnswersWhileConnecting()
+{
+    SilentServer server;
+    if (!server.isValid())
+        QSKIP("Only Linux drops a request to connect when the server's queue is full");
+    TesterWindow window;
+    bool answered = false;
+
+    window.open(server.name());
+    QVERIFY(window.isShownOpen());
+    QTimer::singleShot(50, &window.dialog, [&answered] { answered = true; });
+    QTRY_VERIFY(answered);
+    QVERIFY(window.isShownOpen());
+
+    QTest::mouseClick(window.closeButton, Qt::LeftButton);
+    QVERIFY(window.isShownClosed());
+    QTest::qWait(200);
+    QVERIFY(window.warnings().isEmpty());
+}
+
+void NetworkTncTest::refusedIsTold()
+{
+    // Bound and not listening: the port is the test's own, and refuses connections.
+    QTcpSocket holder;
+    QVERIFY(holder.bind(QHostAddress::LocalHost, 0));
+    const QString name = QStringLiteral("127.0.0.1:%1").arg(holder.localPort());
+    TesterWindow window;
+
+    window.open(name);
+
+    QTRY_COMPARE(window.warnings().size(), 1);
+    const QMessageBox *warning = window.warnings().constFirst();
+    QCOMPARE(TesterWindow::textOf(warning), QStringLiteral("Could not open the port %1.").arg(name));
+    QVERIFY2(warning->informativeText().endsWith(
+                     QStringLiteral("Nothing listens at %1: start the TNC program, and check the port it listens at.")
+                             .arg(name)),
+             qPrintable(warning->informativeText()));
+    QVERIFY(window.isShownClosed());
+}
+
+// What came before the end is reported first, then the warning, once.
+void NetworkTncTest::tncGoingAwayIsTold()
+{
+    TncServer server;
+    TesterWindow window;
+    window.open(server.name());
+    QVERIFY(server.waitForClient());
+    QTRY_VERIFY(window.isShownOpen());
+    QVERIFY(server.send(n7en12));
+    QTest::qWait(100);
+
+    server.closeConnection();
+
+    QTRY_COMPARE(window.warnings().size(), 1);
+    QCOMPARE(window.receivedLines(), QStringList{QStringLiteral("Packet Received From: N7EN12")});
+    QCOMPARE(TesterWindow::textOf(window.warnings().constFirst()),
+             QStringLiteral("The port %1 stopped working and was closed.").arg(server.name()));
+    QVERIFY(window.isShownClosed());
+    QTest::qWait(300);
+    QCOMPARE(window.warnings().size(), 1);
 }
 
 QTEST_MAIN(NetworkTncTest)

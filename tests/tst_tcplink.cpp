@@ -10,13 +10,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#if defined(Q_OS_LINUX)
-#include <sys/socket.h>
-#endif
-
-// A connection to a TNC program over TCP, against a server of the test's own on 127.0.0.1: its
+// A connection to a TNC program over TCP, against servers of the test's own on 127.0.0.1: its
 // connect, the frames that reach the server and in which order, its close, and what it tells when
-// the server goes away or is not there.
+// the server goes away or does not answer.
 class TcpLinkTest : public QObject
 {
     Q_OBJECT
@@ -29,10 +25,8 @@ private slots:
     void closeLetsQueuedFramesOutFirst();
     void serverGoesAway_data();
     void serverGoesAway();
-    void refused();
     void connectRunsOutOfTime();
     void closeForAServerThatNeverReads();
-    void closeWhileConnecting();
 };
 
 namespace {
@@ -235,54 +229,23 @@ void TcpLinkTest::serverGoesAway()
     QCOMPARE(log.received, sentBack);
 }
 
-void TcpLinkTest::refused()
-{
-    // A socket bound to a port and not listening there holds the port, so that no other process
-    // listens at it meanwhile, and refuses connections to it.
-    QTcpSocket holder;
-    QVERIFY(holder.bind(QHostAddress::LocalHost, 0));
-    TcpLink link;
-    LinkLog log(link);
-
-    link.connectTo(QStringLiteral("127.0.0.1"), holder.localPort());
-
-    QTRY_COMPARE(link.state(), TcpLink::State::Closed);
-    QCOMPARE(log.events, QStringList{QStringLiteral("failed: Refused")});
-    QVERIFY(!log.systemText.isEmpty());
-    link.writeFrame(q0qq);
-    link.close();
-    QTest::qWait(100);
-    QCOMPARE(log.events.size(), 1);
-}
-
-// A server whose queue of connections not yet taken is full: the system drops the request to
-// connect, and tries again, until the link gives up.
 void TcpLinkTest::connectRunsOutOfTime()
 {
-#if defined(Q_OS_LINUX)
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-    server.pauseAccepting();
-    // Listening again sets the queue's length: room for one connection only.
-    QVERIFY(::listen(int(server.socketDescriptor()), 0) == 0);
-    QTcpSocket filler;
-    filler.connectToHost(QHostAddress::LocalHost, server.serverPort());
-    QVERIFY(filler.waitForConnected(5000));
+    SilentServer server;
+    if (!server.isValid())
+        QSKIP("Only Linux drops a request to connect when the server's queue is full");
     TcpLink link;
     link.setBoundMs(ShortBoundMs);
     LinkLog log(link);
 
     QElapsedTimer clock;
     clock.start();
-    link.connectTo(QStringLiteral("127.0.0.1"), server.serverPort());
+    link.connectTo(QStringLiteral("127.0.0.1"), server.port());
     link.writeFrame(q0qq);
 
     QTRY_COMPARE_WITH_TIMEOUT(link.state(), TcpLink::State::Closed, 10000);
     QVERIFY(clock.elapsed() >= ShortBoundMs);
     QCOMPARE(log.events, QStringList{QStringLiteral("failed: TimedOut")});
-#else
-    QSKIP("Only Linux drops a request to connect when the server's queue is full");
-#endif
 }
 
 // The close's bound holds, the frames that did not go out are counted, and what went out is
@@ -312,33 +275,6 @@ void TcpLinkTest::closeForAServerThatNeverReads()
     const int whole = int(bytes.size() / FrameSize);
     QVERIFY(bytes.left(whole * FrameSize) == q0qq.repeated(whole));
     QCOMPARE(whole + log.notSent, OverflowingFrames);
-}
-
-void TcpLinkTest::closeWhileConnecting()
-{
-#if defined(Q_OS_LINUX)
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-    server.pauseAccepting();
-    QVERIFY(::listen(int(server.socketDescriptor()), 0) == 0);
-    QTcpSocket filler;
-    filler.connectToHost(QHostAddress::LocalHost, server.serverPort());
-    QVERIFY(filler.waitForConnected(5000));
-    TcpLink link;
-    LinkLog log(link);
-    link.connectTo(QStringLiteral("127.0.0.1"), server.serverPort());
-    queueFrames(link, 3);
-    QTest::qWait(100);
-    QCOMPARE(link.state(), TcpLink::State::Connecting);
-
-    link.close();
-
-    QCOMPARE(link.state(), TcpLink::State::Closed);
-    QCOMPARE(log.events, QStringList{QStringLiteral("closed")});
-    QCOMPARE(log.notSent, 3);
-#else
-    QSKIP("Only Linux drops a request to connect when the server's queue is full");
-#endif
 }
 
 QTEST_GUILESS_MAIN(TcpLinkTest)

@@ -3,6 +3,7 @@
 #include "portsession.h"
 
 #include "devicewatch.h"
+#include "networkfailure.h"
 #include "openfailure.h"
 #include "outputdrain.h"
 #include "portlist.h"
@@ -30,8 +31,16 @@ void apply(QSerialPort &port, const PortSettings &settings)
 PortSession::PortSession(QObject *parent)
     : QObject(parent)
     , m_port(new QSerialPort(this))
+    , m_link(new TcpLink(this))
     , m_watch(new DeviceWatch(this))
 {
+    connect(m_link, &TcpLink::readyRead, this, &PortSession::readyRead);
+    connect(m_link, &TcpLink::connectFailed, this, &PortSession::onConnectFailed);
+    connect(m_link, &TcpLink::wentAway, this, [this] {
+        emit broke(NetworkFailure::wentAwayReason());
+        finishClose(0);
+    });
+    connect(m_link, &TcpLink::closed, this, &PortSession::finishClose);
     connect(m_port, &QSerialPort::readyRead, this, &PortSession::readyRead);
     // Connected before any drain: the next frames are handed over before a drain looks whether
     // the port's buffer is empty.
@@ -47,7 +56,8 @@ PortSession::PortSession(QObject *parent)
 
 PortSession::~PortSession()
 {
-    if (m_state != State::Closed)
+    // The link sees its own frames out as it goes.
+    if (m_state != State::Closed && !m_onNetwork)
         drainNow();
 }
 
@@ -67,6 +77,10 @@ bool PortSession::open(const QString &name, const PortSettings &settings)
         return false;
     m_settings = settings;
     m_portName = name;
+    const PortAddress::Address address = PortAddress::parse(name);
+    m_onNetwork = address.kind != PortAddress::Kind::Serial;
+    if (m_onNetwork)
+        return openNetwork(address);
     m_port->setPortName(name);
     apply(*m_port, m_settings);
     if (!m_port->open(QIODevice::ReadWrite)) {
@@ -93,6 +107,15 @@ void PortSession::close()
 {
     if (m_state != State::Open)
         return;
+    if (m_onNetwork) {
+        // A connect given up, or nothing queued, closes at once.
+        m_link->close();
+        if (m_link->state() != TcpLink::State::Closed) {
+            m_keepRunning = std::make_unique<QEventLoopLocker>();
+            setState(State::Closing);
+        }
+        return;
+    }
     if (m_unsent.isEmpty() && !hasQueuedOutput(*m_port)) {
         closeNow();
         finishClose(0);
@@ -125,13 +148,19 @@ void PortSession::writeFrame(const QByteArray &frame)
 {
     if (m_state != State::Open || frame.isEmpty())
         return;
+    if (m_onNetwork) {
+        m_link->writeFrame(frame);
+        return;
+    }
     m_unsent.append(frame);
     writeNextFrames();
 }
 
 QByteArray PortSession::readAll()
 {
-    return m_state == State::Closed ? QByteArray() : m_port->readAll();
+    if (m_state == State::Closed)
+        return QByteArray();
+    return m_onNetwork ? m_link->readAll() : m_port->readAll();
 }
 
 void PortSession::setState(State state)
@@ -267,6 +296,24 @@ void PortSession::drainNow()
     m_port->close();
     m_unsent.clear();
     m_state = State::Closed;
+}
+
+bool PortSession::openNetwork(const PortAddress::Address &address)
+{
+    if (address.kind == PortAddress::Kind::Faulty) {
+        emit openFailed(NetworkFailure::faultReason(address.fault, m_portName), NetworkFailure::nameHelp());
+        return false;
+    }
+    m_networkPort = address.port;
+    setState(State::Open);
+    m_link->connectTo(address.host, address.port);
+    return m_state == State::Open;
+}
+
+void PortSession::onConnectFailed(TcpLink::Failure failure, const QString &systemText)
+{
+    emit openFailed(systemText, NetworkFailure::help(failure, m_portName, m_networkPort));
+    finishClose(0);
 }
 
 QString PortSession::openFailureHelp() const

@@ -3,8 +3,10 @@
 #ifndef PORTSESSION_H
 #define PORTSESSION_H
 
+#include "portaddress.h"
 #include "porthandle.h"
 #include "portsettings.h"
+#include "tcplink.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -20,9 +22,10 @@ class DeviceWatch;
 class OutputDrain;
 class QEventLoopLocker;
 
-// The life of the tester's one serial port: opening it, the frames written to it, the bytes it
-// receives, and its close, which lets queued frames go out first. The port is in exactly one
-// state at a time, and only a device that really went away ends it early.
+// The life of the tester's one port, a serial device or a TNC program on the network (see
+// PortAddress): opening it, the frames written to it, the bytes it receives, and its close, which
+// lets queued frames go out first. The port is in exactly one state at a time, and only a device
+// or TNC that really went away ends it early.
 class PortSession : public QObject
 {
     Q_OBJECT
@@ -50,6 +53,9 @@ public:
     PortHandle handle() const;
 
     // Opens the device read-write; tells openFailed() when it cannot. Returns whether it is open.
+    // A TNC on the network is Open while the session connects to it, so that the window goes on
+    // answering: frames written meanwhile go out once it is connected, a close gives the connect
+    // up, and a connect that fails is told by openFailed() before the state turns Closed.
     bool open(const QString &name, const PortSettings &settings);
     // Closes the port once the frames queued so far have gone out, or once the line would have
     // carried them twice over and a second more, whichever comes first.
@@ -88,12 +94,18 @@ private:
     void closeNow();
     void finishClose(int notSent);
     void drainNow();
+    bool openNetwork(const PortAddress::Address &address);
+    void onConnectFailed(TcpLink::Failure failure, const QString &systemText);
     QString openFailureHelp() const;
     static QString vanishedReason();
 
     // As given: the port shortens names in /dev to the device's own.
     QString m_portName;
     QSerialPort *m_port = nullptr;
+    TcpLink *m_link = nullptr;
+    // Whether the name is one of a TNC on the network, and its port.
+    bool m_onNetwork = false;
+    quint16 m_networkPort = 0;
     DeviceWatch *m_watch = nullptr;
     OutputDrain *m_drain = nullptr;
     State m_state = State::Closed;

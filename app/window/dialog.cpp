@@ -210,11 +210,14 @@ void Dialog::onPortBroke(const QString &reason)
 
 void Dialog::onFramesNotSent(int count)
 {
-    if (isVisible())
-        warn(tr("The port %1 was closed before all test frames had gone out.")
-                     .arg(shownPortName(m_session->portName())),
-             tr("%n queued frame(s) were not sent: the device took them more slowly than the line rate allows.",
-                nullptr, count));
+    if (!isVisible())
+        return;
+    const QString reason = PortAddress::isSerial(m_session->portName())
+            ? tr("%n queued frame(s) were not sent: the device took them more slowly than the line rate allows.",
+                 nullptr, count)
+            : tr("%n queued frame(s) were not sent: the TNC program did not take them in time.", nullptr, count);
+    warn(tr("The port %1 was closed before all test frames had gone out.").arg(shownPortName(m_session->portName())),
+         reason);
 }
 
 void Dialog::showPortState(PortSession::State state)
