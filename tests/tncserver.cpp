@@ -2,6 +2,7 @@
 
 #include "tncserver.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QTest>
@@ -48,8 +49,21 @@ bool TncServer::waitForClient(int timeoutMs)
 
 QByteArray TncServer::receive(qsizetype count, int timeoutMs)
 {
-    // Short of the count, what came is still the answer.
-    (void)QTest::qWaitFor([this, count] { return m_received.size() >= count; }, timeoutMs);
+    const QDeadlineTimer deadline(timeoutMs);
+    if (!m_client && !waitForClient(timeoutMs))
+        return m_received;
+    if (m_received.size() >= count)
+        return m_received;
+    // A loop of its own, not the test's waits, which pause between their turns: it ends as soon
+    // as the bytes are there. Short of the count, what came is still the answer.
+    QEventLoop loop;
+    QObject::connect(m_client, &QTcpSocket::readyRead, &loop, [this, count, &loop] {
+        if (m_received.size() >= count)
+            loop.quit();
+    });
+    QObject::connect(m_client, &QTcpSocket::readChannelFinished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(int(qMax<qint64>(deadline.remainingTime(), 0)), &loop, &QEventLoop::quit);
+    loop.exec();
     return m_received;
 }
 
