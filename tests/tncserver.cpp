@@ -100,6 +100,16 @@ void TncServer::closeConnection()
         m_client->abort();
 }
 
+RefusingPort::RefusingPort()
+{
+    m_socket.bind(QHostAddress(QHostAddress::LocalHost), 0);
+}
+
+QString RefusingPort::name() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(port());
+}
+
 SilentServer::SilentServer()
 {
 #if defined(Q_OS_LINUX)

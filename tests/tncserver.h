@@ -52,6 +52,23 @@ private:
     qsizetype m_receivedBeforeEnd = -1;
 };
 
+// A port of 127.0.0.1 that refuses connections: a socket bound to it and not listening, which
+// holds it so that no other process listens there meanwhile.
+class RefusingPort
+{
+public:
+    RefusingPort();
+    RefusingPort(const RefusingPort &) = delete;
+    RefusingPort &operator=(const RefusingPort &) = delete;
+
+    bool isValid() const { return m_socket.state() == QAbstractSocket::BoundState; }
+    quint16 port() const { return m_socket.localPort(); }
+    QString name() const;
+
+private:
+    QTcpSocket m_socket;
+};
+
 // A server on 127.0.0.1 that answers no request to connect: its queue of connections not yet
 // taken is full, so the system drops each request, and the client tries again until it gives up.
 // Only Linux drops them; elsewhere it is not valid.

@@ -3,10 +3,9 @@
 #include "framebytes.h"
 #include "pseudoterminal.h"
 #include "testerwindow.h"
+#include "tncserver.h"
 
-#include <QHostAddress>
 #include <QSerialPort>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
@@ -279,10 +278,9 @@ void FormTranslationTest::networkFailureIsTranslated()
 {
     m_translator = std::make_unique<RecordingTranslator>(true);
     QVERIFY(QCoreApplication::installTranslator(m_translator.get()));
-    // Bound and not listening: the port refuses connections.
-    QTcpSocket holder;
-    QVERIFY(holder.bind(QHostAddress::LocalHost, 0));
-    const QString name = QStringLiteral("127.0.0.1:%1").arg(holder.localPort());
+    const RefusingPort refusing;
+    QVERIFY(refusing.isValid());
+    const QString name = refusing.name();
     TesterWindow window;
 
     window.open(name);

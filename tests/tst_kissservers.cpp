@@ -89,20 +89,20 @@ void KissServersTest::listenersIn()
 
 void KissServersTest::findsAListenerWithoutConnecting_data()
 {
-    QTest::addColumn<QHostAddress>("address");
+    QTest::addColumn<QString>("address");
 
-    QTest::newRow("127.0.0.1") << QHostAddress(QHostAddress::LocalHost);
-    QTest::newRow("::1") << QHostAddress(QHostAddress::LocalHostIPv6);
+    QTest::newRow("127.0.0.1") << QStringLiteral("127.0.0.1");
+    QTest::newRow("::1") << QStringLiteral("::1");
 }
 
 void KissServersTest::findsAListenerWithoutConnecting()
 {
-    QFETCH(QHostAddress, address);
+    QFETCH(QString, address);
 
     QTcpServer first;
     QTcpServer second;
-    const quint16 firstPort = listen(first, address);
-    const quint16 secondPort = listen(second, address);
+    const quint16 firstPort = listen(first, QHostAddress(address));
+    const quint16 secondPort = listen(second, QHostAddress(address));
     if (firstPort == 0 || secondPort == 0)
         QSKIP("This machine cannot listen at the address");
     const KissServers::UsualPort firstServer{firstPort, QStringLiteral("the first")};

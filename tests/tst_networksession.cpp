@@ -186,13 +186,11 @@ void NetworkSessionTest::serverGoesAway()
 
 void NetworkSessionTest::failedOpenIsTold_data()
 {
-    QTest::addColumn<bool>("listening"); // whether a port of the test's own is named
+    QTest::addColumn<bool>("refused"); // whether the name is that of a refusing port of the test's own
     QTest::addColumn<QString>("name"); // %1 stands for that port
     QTest::addColumn<bool>("wasOpen");
     QTest::addColumn<QString>("help");
 
-    // A socket bound to a port and not listening holds the port, so that no other process
-    // listens at it meanwhile, and refuses connections to it.
     QTest::newRow("refused") << true << QStringLiteral("127.0.0.1:%1") << true
                              << QStringLiteral("Nothing listens at 127.0.0.1:%1: start the TNC program, and check the "
                                                "port it listens at.");
@@ -207,16 +205,16 @@ void NetworkSessionTest::failedOpenIsTold_data()
 
 void NetworkSessionTest::failedOpenIsTold()
 {
-    QFETCH(bool, listening);
+    QFETCH(bool, refused);
     QFETCH(QString, name);
     QFETCH(bool, wasOpen);
     QFETCH(QString, help);
 
-    QTcpSocket holder;
-    QVERIFY(holder.bind(QHostAddress::LocalHost, 0));
-    if (listening) {
-        name = name.arg(holder.localPort());
-        help = help.arg(holder.localPort());
+    const RefusingPort refusingPort;
+    QVERIFY(refusingPort.isValid());
+    if (refused) {
+        name = name.arg(refusingPort.port());
+        help = help.arg(refusingPort.port());
     }
     PortSession session;
     SessionLog log(session);

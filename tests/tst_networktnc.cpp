@@ -115,10 +115,9 @@ void NetworkTncTest::windowAnswersWhileConnecting()
 
 void NetworkTncTest::refusedIsTold()
 {
-    // Bound and not listening: the port is the test's own, and refuses connections.
-    QTcpSocket holder;
-    QVERIFY(holder.bind(QHostAddress::LocalHost, 0));
-    const QString name = QStringLiteral("127.0.0.1:%1").arg(holder.localPort());
+    const RefusingPort refusing;
+    QVERIFY(refusing.isValid());
+    const QString name = refusing.name();
     TesterWindow window;
 
     window.open(name);
