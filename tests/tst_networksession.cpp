@@ -36,10 +36,11 @@ constexpr int OverflowingFrames = 400000;
 const QByteArray q0qq = kissFrameFrom("a260a2a24040");
 const QByteArray n7en12 = kissFrameFrom("9c6e8a9c6264");
 
+// One frame's bytes, shared by every copy queued: hundreds of thousands of them stay cheap.
 void queueFrames(PortSession &session, int count)
 {
     for (int i = 0; i < count; ++i)
-        session.writeFrame(Kiss::testFrame(QStringLiteral("Q0QQ")));
+        session.writeFrame(q0qq);
 }
 
 // What the session tells, in the order it tells it.
