@@ -58,7 +58,8 @@ public:
     // up, and a connect that fails is told by openFailed() before the state turns Closed.
     bool open(const QString &name, const PortSettings &settings);
     // Closes the port once the frames queued so far have gone out, or once the line would have
-    // carried them twice over and a second more, whichever comes first.
+    // carried them twice over and a second more, whichever comes first. A TNC on the network is
+    // closed once it has read them and the end, or after TcpLink's bound.
     void close();
     // Applied to an open port at once; while it closes, the queued frames keep the rate they
     // were queued for and the new one is taken once it is closed.
@@ -77,8 +78,8 @@ signals:
     // Once for each device that goes away while the port is open or closing, after every byte it
     // sent before is handed over and before the state turns Closed.
     void broke(const QString &reason);
-    // A close ran out of time: so many queued frames were never written to the device. None of
-    // them went out in part.
+    // A close ran out of time, or gave up a connect: so many queued frames were never written
+    // whole. Of those for a serial device, none went out in part.
     void framesNotSent(int count);
 
 private:
