@@ -13,6 +13,10 @@
 class TncServer
 {
 public:
+    // More test frames than the system's buffers on both ends of a connection hold on loopback,
+    // which grow to a few megabytes, while the server reads nothing.
+    static constexpr int OverflowingFrames = 400000;
+
     TncServer();
     TncServer(const TncServer &) = delete;
     TncServer &operator=(const TncServer &) = delete;

@@ -4,6 +4,7 @@
 
 #include "framebytes.h"
 #include "kissframe.h"
+#include "sessionlog.h"
 #include "tncserver.h"
 
 #include <QHostAddress>
@@ -30,8 +31,6 @@ namespace {
 
 constexpr qsizetype FrameSize = 34;
 constexpr int QueuedFrames = 1000;
-// More than the system's buffers on both ends hold on loopback.
-constexpr int OverflowingFrames = 400000;
 
 const QByteArray q0qq = kissFrameFrom("a260a2a24040");
 const QByteArray n7en12 = kissFrameFrom("9c6e8a9c6264");
@@ -42,43 +41,6 @@ void queueFrames(PortSession &session, int count)
     for (int i = 0; i < count; ++i)
         session.writeFrame(q0qq);
 }
-
-// What the session tells, in the order it tells it.
-class SessionLog : public QObject
-{
-public:
-    explicit SessionLog(PortSession &session)
-    {
-        connect(&session, &PortSession::stateChanged, this, [this](PortSession::State state) {
-            events.append(QString::fromLatin1(QMetaEnum::fromType<PortSession::State>().valueToKey(int(state))));
-        });
-        connect(&session, &PortSession::readyRead, this, [this, &session] {
-            const QByteArray bytes = session.readAll();
-            received += bytes;
-            if (!bytes.isEmpty() && (events.isEmpty() || events.constLast() != QLatin1String("received")))
-                events.append(QStringLiteral("received"));
-        });
-        connect(&session, &PortSession::broke, this, [this](const QString &reason) {
-            events.append(QStringLiteral("broke"));
-            reasons.append(reason);
-        });
-        connect(&session, &PortSession::framesNotSent, this, [this](int count) {
-            events.append(QStringLiteral("not sent"));
-            notSent += count;
-        });
-        connect(&session, &PortSession::openFailed, this, [this](const QString &reason, const QString &help) {
-            events.append(QStringLiteral("failed"));
-            reasons.append(reason);
-            helps.append(help);
-        });
-    }
-
-    QStringList events;
-    QStringList reasons;
-    QStringList helps;
-    QByteArray received;
-    int notSent = 0;
-};
 
 bool openOn(PortSession &session, TncServer &server)
 {
@@ -137,18 +99,23 @@ void NetworkSessionTest::closeLetsQueuedFramesOutFirst()
 void NetworkSessionTest::serverGoesAway_data()
 {
     QTest::addColumn<bool>("closing");
+    QTest::addColumn<bool>("reset");
     QTest::addColumn<QByteArray>("sentBack");
 
-    QTest::newRow("while open") << false << QByteArray();
-    QTest::newRow("while open, a frame received") << false << n7en12;
-    QTest::newRow("while closing") << true << QByteArray();
-    QTest::newRow("while closing, a frame received") << true << n7en12;
+    QTest::newRow("closes while open") << false << false << QByteArray();
+    QTest::newRow("closes while open, a frame received") << false << false << n7en12;
+    QTest::newRow("resets while open") << false << true << QByteArray();
+    QTest::newRow("resets while open, a frame received") << false << true << n7en12;
+    // It has stopped reading, and the frames still wait: what it does then is a reset.
+    QTest::newRow("resets while closing") << true << true << QByteArray();
+    QTest::newRow("resets while closing, a frame received") << true << true << n7en12;
 }
 
 // Told once, after the bytes that came before, and the session is closed at once.
 void NetworkSessionTest::serverGoesAway()
 {
     QFETCH(bool, closing);
+    QFETCH(bool, reset);
     QFETCH(QByteArray, sentBack);
 
     TncServer server;
@@ -156,10 +123,11 @@ void NetworkSessionTest::serverGoesAway()
     SessionLog log(session);
     QVERIFY(openOn(session, server));
     QStringList expected{QStringLiteral("Open")};
-    if (closing) {
-        // Stopped reading, so that the frames still wait when it goes.
+    if (reset) {
+        // Bytes it has not read make the system reset the connection when the server closes it;
+        // enough of them, and the frames still wait when it goes.
         server.stopReading();
-        queueFrames(session, OverflowingFrames);
+        queueFrames(session, closing ? TncServer::OverflowingFrames : 2);
         QTest::qWait(200);
     }
     if (!sentBack.isEmpty()) {
@@ -224,9 +192,15 @@ void NetworkSessionTest::failedOpenIsTold()
     session.writeFrame(q0qq);
 
     QTRY_COMPARE(session.state(), PortSession::State::Closed);
-    QCOMPARE(log.events, wasOpen ? QStringList({"Open", "failed", "Closed"}) : QStringList{"failed"});
+    // A reason comes with it: the system's own words, or which part of the name is wrong.
+    QStringList events = log.events;
+    const qsizetype failedAt = wasOpen ? 1 : 0;
+    const QString failed = QStringLiteral("failed: ");
+    QVERIFY2(events.value(failedAt).startsWith(failed) && events.value(failedAt).size() > failed.size(),
+             qPrintable(events.join(QLatin1Char(','))));
+    events[failedAt] = QStringLiteral("failed");
+    QCOMPARE(events, wasOpen ? QStringList({"Open", "failed", "Closed"}) : QStringList{"failed"});
     QCOMPARE(log.helps, QStringList{help});
-    QVERIFY(!log.reasons.constFirst().isEmpty());
     session.close();
     QTest::qWait(100);
     QCOMPARE(log.events.size(), wasOpen ? 3 : 1);

@@ -5,6 +5,7 @@
 #include "framebytes.h"
 #include "kissframe.h"
 #include "pseudoterminal.h"
+#include "sessionlog.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -59,39 +60,6 @@ speed_t lineSpeed(const PortSession &session)
     ::tcgetattr(int(session.handle()), &line);
     return ::cfgetospeed(&line);
 }
-
-// What the session tells, in the order it tells it.
-class SessionLog : public QObject
-{
-public:
-    explicit SessionLog(PortSession &session)
-    {
-        connect(&session, &PortSession::stateChanged, this, [this](PortSession::State state) {
-            events.append(QString::fromLatin1(QMetaEnum::fromType<PortSession::State>().valueToKey(int(state))));
-        });
-        connect(&session, &PortSession::readyRead, this, [this, &session] {
-            const QByteArray bytes = session.readAll();
-            received += bytes;
-            if (!bytes.isEmpty() && (events.isEmpty() || events.constLast() != QLatin1String("received")))
-                events.append(QStringLiteral("received"));
-        });
-        connect(&session, &PortSession::broke, this, [this](const QString &reason) {
-            events.append(QStringLiteral("broke"));
-            reasons.append(reason);
-        });
-        connect(&session, &PortSession::framesNotSent, this, [this](int count) {
-            events.append(QStringLiteral("not sent"));
-            notSent += count;
-        });
-        connect(&session, &PortSession::openFailed, this,
-                [this](const QString &reason, const QString &) { events.append(QStringLiteral("failed: ") + reason); });
-    }
-
-    QStringList events;
-    QStringList reasons;
-    QByteArray received;
-    int notSent = 0;
-};
 
 } // namespace
 

@@ -11,8 +11,9 @@
 #include <QTest>
 
 // A connection to a TNC program over TCP, against servers of the test's own on 127.0.0.1: its
-// connect, the frames that reach the server and in which order, its close, and what it tells when
-// the server goes away or does not answer.
+// connect, the frames that reach the server and in which order, and its close, where the session's
+// tests cannot reach: the machine's own name, a server that reads late or never, one that does
+// not answer, and bounds short enough to wait out.
 class TcpLinkTest : public QObject
 {
     Q_OBJECT
@@ -23,8 +24,6 @@ private slots:
     void connectsWritesAndReads();
     void closeLetsQueuedFramesOutFirst_data();
     void closeLetsQueuedFramesOutFirst();
-    void serverGoesAway_data();
-    void serverGoesAway();
     void connectRunsOutOfTime();
     void closeForAServerThatNeverReads();
 };
@@ -33,8 +32,6 @@ namespace {
 
 constexpr qsizetype FrameSize = 34;
 constexpr int QueuedFrames = 1000;
-// More than the system's buffers on both ends hold on loopback, which grow to a few megabytes.
-constexpr int OverflowingFrames = 400000;
 // Short, for the tests that wait it out.
 constexpr int ShortBoundMs = 500;
 
@@ -140,7 +137,7 @@ void TcpLinkTest::closeLetsQueuedFramesOutFirst_data()
     QTest::addColumn<bool>("readsLate");
 
     QTest::newRow("a server that reads") << QueuedFrames << false;
-    QTest::newRow("a server that reads late") << OverflowingFrames << true;
+    QTest::newRow("a server that reads late") << TncServer::OverflowingFrames << true;
 }
 
 // The frames go out whole and in order, the server reads them all before it sees the end, and
@@ -176,59 +173,6 @@ void TcpLinkTest::closeLetsQueuedFramesOutFirst()
     QCOMPARE(log.notSent, 0);
 }
 
-void TcpLinkTest::serverGoesAway_data()
-{
-    QTest::addColumn<bool>("closing");
-    QTest::addColumn<bool>("reset");
-    QTest::addColumn<QByteArray>("sentBack");
-
-    QTest::newRow("closes while connected") << false << false << QByteArray();
-    QTest::newRow("closes while connected, a frame sent before") << false << false << n7en12;
-    QTest::newRow("resets while connected") << false << true << QByteArray();
-    QTest::newRow("resets while connected, a frame sent before") << false << true << n7en12;
-    // It has stopped reading, and the frames still wait: what it does then is a reset.
-    QTest::newRow("resets while closing") << true << true << QByteArray();
-    QTest::newRow("resets while closing, a frame sent before") << true << true << n7en12;
-}
-
-// Told once, after the bytes that came before, and nothing more.
-void TcpLinkTest::serverGoesAway()
-{
-    QFETCH(bool, closing);
-    QFETCH(bool, reset);
-    QFETCH(QByteArray, sentBack);
-
-    TncServer server;
-    TcpLink link;
-    link.setBoundMs(60000);
-    LinkLog log(link);
-    QVERIFY(connectTo(link, server));
-    QStringList expected{QStringLiteral("connected")};
-    if (reset) {
-        // Bytes it has not read make the system reset the connection when the server closes it.
-        server.stopReading();
-        queueFrames(link, closing ? OverflowingFrames : 2);
-        QTest::qWait(200);
-    }
-    if (!sentBack.isEmpty()) {
-        QVERIFY(server.send(sentBack));
-        QTRY_COMPARE(log.received, sentBack);
-        expected.append(QStringLiteral("received"));
-    }
-    if (closing) {
-        link.close();
-        QCOMPARE(link.state(), TcpLink::State::Closing);
-    }
-
-    server.closeConnection();
-
-    QTRY_COMPARE(link.state(), TcpLink::State::Closed);
-    QTest::qWait(300);
-    expected.append(QStringLiteral("went away"));
-    QCOMPARE(log.events, expected);
-    QCOMPARE(log.received, sentBack);
-}
-
 void TcpLinkTest::connectRunsOutOfTime()
 {
     SilentServer server;
@@ -258,7 +202,7 @@ void TcpLinkTest::closeForAServerThatNeverReads()
     LinkLog log(link);
     QVERIFY(connectTo(link, server));
     server.stopReading();
-    queueFrames(link, OverflowingFrames);
+    queueFrames(link, TncServer::OverflowingFrames);
     QTest::qWait(200);
 
     QElapsedTimer clock;
@@ -274,7 +218,7 @@ void TcpLinkTest::closeForAServerThatNeverReads()
     QVERIFY(server.sawEnd());
     const int whole = int(bytes.size() / FrameSize);
     QVERIFY(bytes.left(whole * FrameSize) == q0qq.repeated(whole));
-    QCOMPARE(whole + log.notSent, OverflowingFrames);
+    QCOMPARE(whole + log.notSent, TncServer::OverflowingFrames);
 }
 
 QTEST_GUILESS_MAIN(TcpLinkTest)
