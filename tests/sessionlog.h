@@ -4,46 +4,48 @@
 #define SESSIONLOG_H
 
 #include "portsession.h"
+#include "receiver.h"
 
 #include <QMetaEnum>
-#include <QObject>
 #include <QStringList>
 
-// What a session tells, in the order it tells it: its states by name, "received" for each run of
-// arrivals, "broke", "not sent", and "failed: " with the reason of a failed open.
+#include <chrono>
+
+// What the session tells, in the order it tells it. Bursts are reported a short settle time after
+// the line goes quiet, so that the tests need not wait the window's half second.
 class SessionLog : public QObject
 {
 public:
+    static constexpr std::chrono::milliseconds ShortSettle{100};
+
     explicit SessionLog(PortSession &session)
     {
+        session.receiver().setSettleTime(ShortSettle);
         connect(&session, &PortSession::stateChanged, this, [this](PortSession::State state) {
             events.append(QString::fromLatin1(QMetaEnum::fromType<PortSession::State>().valueToKey(int(state))));
         });
-        connect(&session, &PortSession::readyRead, this, [this, &session] {
-            const QByteArray bytes = session.readAll();
-            received += bytes;
-            if (!bytes.isEmpty() && (events.isEmpty() || events.constLast() != QLatin1String("received")))
-                events.append(QStringLiteral("received"));
+        connect(&session.receiver(), &Receiver::reportDue, this, [this, &session] {
+            received += session.receiver().takeBurst();
+            events.append(QStringLiteral("reported"));
         });
-        connect(&session, &PortSession::broke, this, [this](const QString &reason) {
+        connect(&session, &PortSession::broke, this, [this](PortSession::BreakCause cause, int framesNotSent) {
             events.append(QStringLiteral("broke"));
-            reasons.append(reason);
+            causes.append(cause);
+            notSent += framesNotSent;
         });
         connect(&session, &PortSession::framesNotSent, this, [this](int count) {
             events.append(QStringLiteral("not sent"));
             notSent += count;
         });
-        connect(&session, &PortSession::openFailed, this, [this](const QString &reason, const QString &help) {
-            events.append(QStringLiteral("failed: ") + reason);
-            helps.append(help);
+        connect(&session, &PortSession::openFailed, this, [this](const OpenFailure::Cause &cause) {
+            events.append(QStringLiteral("failed: ") + cause.systemReason);
+            failures.append(cause);
         });
     }
 
     QStringList events;
-    // Of each break.
-    QStringList reasons;
-    // Of each failed open.
-    QStringList helps;
+    QList<PortSession::BreakCause> causes;
+    QList<OpenFailure::Cause> failures;
     QByteArray received;
     int notSent = 0;
 };

@@ -53,6 +53,7 @@ private slots:
 
     void geometry_data();
     void geometry();
+    void keepsItsSize();
 
     void focusChain_data();
     void focusChain();
@@ -702,8 +703,8 @@ void DialogFormTest::geometry()
     TesterWindow tester;
     if (windowSize.isValid()) {
         tester.dialog.resize(windowSize);
-        QTRY_COMPARE(tester.dialog.size(), windowSize);
         QTest::qWait(50);
+        QCOMPARE(tester.dialog.size(), QSize(551, 295));
     }
     // Placed by hand, the two children of the window stay where the form put them.
     QCOMPARE(tester.dialog.findChild<QWidget *>(QStringLiteral("QuitButton"))->geometry(), QRect(460, 260, 75, 27));
@@ -715,6 +716,21 @@ void DialogFormTest::geometry()
     QVERIFY(tester.recvEdit->geometry().right() < tester.portBox->geometry().left());
     QVERIFY(layoutWidget->rect().contains(tester.recvEdit->geometry()));
     QVERIFY(layoutWidget->rect().contains(tester.sendButton->geometry()));
+}
+
+// The form's size, and no other: what the window system is told, so that the frame cannot be
+// dragged; with the window flags any dialog has, and no size grip.
+void DialogFormTest::keepsItsSize()
+{
+    TesterWindow tester;
+    const QSize formSize(551, 295);
+    QCOMPARE(tester.dialog.minimumSize(), formSize);
+    QCOMPARE(tester.dialog.maximumSize(), formSize);
+    QVERIFY(tester.dialog.windowHandle());
+    QCOMPARE(tester.dialog.windowHandle()->minimumSize(), formSize);
+    QCOMPARE(tester.dialog.windowHandle()->maximumSize(), formSize);
+    QVERIFY(!tester.dialog.isSizeGripEnabled());
+    QCOMPARE(tester.dialog.windowFlags(), QDialog().windowFlags());
 }
 
 void DialogFormTest::focusChain_data()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "devicefaults.h"
 #include "framebytes.h"
 #include "pseudoterminal.h"
 #include "testerwindow.h"
@@ -35,6 +36,7 @@ private slots:
     void eventLoopEnds();
     void queuedFramesOutliveTheWindow_data();
     void queuedFramesOutliveTheWindow();
+    void stuckTransmitterLetsTheProgramEnd();
     void signalEndsLikeQuit_data();
     void signalEndsLikeQuit();
     void returnKeepsTheWindow_data();
@@ -320,6 +322,35 @@ void ExitTest::queuedFramesOutliveTheWindow()
     const QByteArray bytes = received.get();
     QCOMPARE(bytes.size(), Frames * frame.size());
     QVERIFY(bytes == frame.repeated(Frames));
+}
+
+// A transmitter that never finishes sending the last frame: the event loop ends once the close's
+// time is up, and the window then goes as main() lets it go, neither of them waiting for the
+// transmitter.
+void ExitTest::stuckTransmitterLetsTheProgramEnd()
+{
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    DeviceFaults::set(device.devicePath(), DeviceFaults::Faults::stuckTransmitter());
+    const auto cleanUp = qScopeGuard([] { DeviceFaults::clear(); });
+    {
+        TesterWindow window;
+        window.open(device.devicePath());
+        QVERIFY(window.isShownOpen());
+
+        QObject context;
+        // In one turn, so that the frame is still queued when the port closes.
+        QTimer::singleShot(0, &context, [&] {
+            window.transmit(QStringLiteral("Q0QQ"));
+            closeWindow(window.dialog, QStringLiteral("quit"), QString());
+        });
+        QTimer::singleShot(EndMs, &context, [] { QCoreApplication::exit(99); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(DeviceFaults::isTransmitterBusy());
+    }
+    QVERIFY(DeviceFaults::isTransmitterBusy());
+    DeviceFaults::clear();
+    QTRY_COMPARE(device.openCount(), 0);
 }
 
 void ExitTest::signalEndsLikeQuit_data()

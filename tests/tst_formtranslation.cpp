@@ -81,6 +81,8 @@ private slots:
     void dialogTextIsTranslated_data();
     void dialogTextIsTranslated();
     void openFailureHelpIsTranslated();
+    void warningReasonIsTranslated_data();
+    void warningReasonIsTranslated();
     void networkFailureIsTranslated();
     void toolTipIsTranslated_data();
     void toolTipIsTranslated();
@@ -270,6 +272,49 @@ void FormTranslationTest::openFailureHelpIsTranslated()
                               "ModemManager (which probes /dev/ttyACM* devices) or brltty (which grabs some USB "
                               "serial adapters).";
     QVERIFY(window.warnings().constFirst()->informativeText().endsWith(
+            RecordingTranslator::marked(QString::fromUtf8(source))));
+    verifyAskedUnderDialog(*m_translator, source);
+}
+
+void FormTranslationTest::warningReasonIsTranslated_data()
+{
+    QTest::addColumn<QString>("name"); // %1: the device's path; %2: a directory of the test's own
+    QTest::addColumn<QByteArray>("source");
+
+    QTest::newRow("device vanishes") << QStringLiteral("%1")
+                                     << QByteArray("The device was disconnected or switched off.");
+    QTest::newRow("control character in the name")
+            << QStringLiteral("%1") + QChar(0) + QStringLiteral("junk")
+            << QByteArray("The name holds a control character, shown here as a dot, which no device name can have.");
+    QTest::newRow("name too long") << QStringLiteral("%2/") + QString(300, QLatin1Char('x'))
+                                   << QByteArray("The name is too long for a device name.");
+}
+
+// The reason below a warning, where the words are the window's own and not the library's.
+void FormTranslationTest::warningReasonIsTranslated()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, source);
+
+    m_translator = std::make_unique<RecordingTranslator>(true);
+    QVERIFY(QCoreApplication::installTranslator(m_translator.get()));
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    const QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    TesterWindow window;
+
+    const QString portName = QString(name)
+                                     .replace(QLatin1String("%1"), device.devicePath())
+                                     .replace(QLatin1String("%2"), directory.path());
+    window.open(portName);
+    if (portName == device.devicePath()) {
+        QVERIFY(window.isShownOpen());
+        device.closeMaster();
+    }
+
+    QTRY_COMPARE(window.warnings().size(), 1);
+    QVERIFY(window.warnings().constFirst()->informativeText().startsWith(
             RecordingTranslator::marked(QString::fromUtf8(source))));
     verifyAskedUnderDialog(*m_translator, source);
 }

@@ -7,10 +7,9 @@
 #include "sessionlog.h"
 #include "tncserver.h"
 
-#include <QHostAddress>
 #include <QTest>
 
-// The session with a TNC program on the network, without a window, against a server of the
+// The session with a TNC program on the network, without a window, against servers of the
 // test's own on 127.0.0.1: the same states, signals and promises as with a serial device.
 class NetworkSessionTest : public QObject
 {
@@ -18,7 +17,7 @@ class NetworkSessionTest : public QObject
 
 private slots:
     void initTestCase();
-    void opensWritesAndReads();
+    void opensWritesAndReports();
     void closeLetsQueuedFramesOutFirst();
     void serverGoesAway_data();
     void serverGoesAway();
@@ -44,7 +43,7 @@ void queueFrames(PortSession &session, int count)
 
 bool openOn(PortSession &session, TncServer &server)
 {
-    return session.open(server.name(), testerPortSettings) && server.waitForClient();
+    return session.open(server.name()) && server.waitForClient();
 }
 
 } // namespace
@@ -54,7 +53,7 @@ void NetworkSessionTest::initTestCase()
     qRegisterMetaType<PortSession::State>();
 }
 
-void NetworkSessionTest::opensWritesAndReads()
+void NetworkSessionTest::opensWritesAndReports()
 {
     TncServer server;
     QVERIFY(server.isListening());
@@ -74,7 +73,7 @@ void NetworkSessionTest::opensWritesAndReads()
     QTRY_COMPARE(session.state(), PortSession::State::Closed);
     QVERIFY(server.sawEnd());
     QCOMPARE(server.receive(0, 0), q0qq);
-    QCOMPARE(log.events, QStringList({"Open", "received", "Closing", "Closed"}));
+    QCOMPARE(log.events, QStringList({"Open", "reported", "Closing", "Closed"}));
 }
 
 void NetworkSessionTest::closeLetsQueuedFramesOutFirst()
@@ -103,15 +102,16 @@ void NetworkSessionTest::serverGoesAway_data()
     QTest::addColumn<QByteArray>("sentBack");
 
     QTest::newRow("closes while open") << false << false << QByteArray();
-    QTest::newRow("closes while open, a frame received") << false << false << n7en12;
+    // Closed right after it: the frame is reported at once, before the warning.
+    QTest::newRow("closes right after a frame") << false << false << n7en12;
     QTest::newRow("resets while open") << false << true << QByteArray();
-    QTest::newRow("resets while open, a frame received") << false << true << n7en12;
+    QTest::newRow("resets while open, a frame reported before") << false << true << n7en12;
     // It has stopped reading, and the frames still wait: what it does then is a reset.
     QTest::newRow("resets while closing") << true << true << QByteArray();
-    QTest::newRow("resets while closing, a frame received") << true << true << n7en12;
+    QTest::newRow("resets while closing, a frame reported before") << true << true << n7en12;
 }
 
-// Told once, after the bytes that came before, and the session is closed at once.
+// Told once, after the burst that came before is reported, and the session is closed at once.
 void NetworkSessionTest::serverGoesAway()
 {
     QFETCH(bool, closing);
@@ -122,7 +122,6 @@ void NetworkSessionTest::serverGoesAway()
     PortSession session;
     SessionLog log(session);
     QVERIFY(openOn(session, server));
-    QStringList expected{QStringLiteral("Open")};
     if (reset) {
         // Bytes it has not read make the system reset the connection when the server closes it;
         // enough of them, and the frames still wait when it goes.
@@ -132,75 +131,73 @@ void NetworkSessionTest::serverGoesAway()
     }
     if (!sentBack.isEmpty()) {
         QVERIFY(server.send(sentBack));
-        QTRY_COMPARE(log.received, sentBack);
-        expected.append(QStringLiteral("received"));
+        // A reset may take with it what the session had not read yet.
+        if (reset)
+            QTRY_COMPARE(log.received, sentBack);
     }
     if (closing) {
         session.close();
         QCOMPARE(session.state(), PortSession::State::Closing);
-        expected.append(QStringLiteral("Closing"));
     }
 
     server.closeConnection();
 
     QTRY_COMPARE(session.state(), PortSession::State::Closed);
     QTest::qWait(300);
+    QStringList expected{QStringLiteral("Open")};
+    if (!sentBack.isEmpty())
+        expected.append(QStringLiteral("reported"));
+    if (closing)
+        expected.append(QStringLiteral("Closing"));
     expected += QStringList({"broke", "Closed"});
     QCOMPARE(log.events, expected);
     QCOMPARE(log.received, sentBack);
-    QCOMPARE(log.reasons,
-             QStringList{
-                     QStringLiteral("The TNC program closed the connection: it may have been stopped or restarted.")});
+    QCOMPARE(log.causes, QList<PortSession::BreakCause>{PortSession::BreakCause::TncGone});
+    // Frames that still waited are counted; two frames the system took at once are not.
+    QCOMPARE(log.notSent > 0, closing);
 }
 
 void NetworkSessionTest::failedOpenIsTold_data()
 {
-    QTest::addColumn<bool>("refused"); // whether the name is that of a refusing port of the test's own
-    QTest::addColumn<QString>("name"); // %1 stands for that port
+    QTest::addColumn<QString>("name"); // %1 stands for a refusing port of the test's own
+    QTest::addColumn<OpenFailure::Kind>("kind");
     QTest::addColumn<bool>("wasOpen");
-    QTest::addColumn<QString>("help");
 
-    QTest::newRow("refused") << true << QStringLiteral("127.0.0.1:%1") << true
-                             << QStringLiteral("Nothing listens at 127.0.0.1:%1: start the TNC program, and check the "
-                                               "port it listens at.");
+    QTest::newRow("refused") << QStringLiteral("127.0.0.1:%1") << OpenFailure::Kind::ConnectionRefused << true;
     QTest::newRow("refused, named as typed")
-            << true << QStringLiteral("LocalHost:%1") << true
-            << QStringLiteral("Nothing listens at LocalHost:%1: start the TNC program, and check the port it listens "
-                              "at.");
-    QTest::newRow("no port") << false << QStringLiteral("localhost:") << false
-                             << QStringLiteral("A TNC on the network is named HOST:PORT, such as localhost:8001, or "
-                                               "[::1]:8001 for an IPv6 address.");
+            << QStringLiteral("LocalHost:%1") << OpenFailure::Kind::ConnectionRefused << true;
+    QTest::newRow("no port") << QStringLiteral("localhost:") << OpenFailure::Kind::NetworkNameFault << false;
 }
 
 void NetworkSessionTest::failedOpenIsTold()
 {
-    QFETCH(bool, refused);
     QFETCH(QString, name);
+    QFETCH(OpenFailure::Kind, kind);
     QFETCH(bool, wasOpen);
-    QFETCH(QString, help);
 
     const RefusingPort refusingPort;
     QVERIFY(refusingPort.isValid());
-    if (refused) {
+    const bool namesThePort = name.contains(QLatin1String("%1"));
+    if (namesThePort)
         name = name.arg(refusingPort.port());
-        help = help.arg(refusingPort.port());
-    }
     PortSession session;
     SessionLog log(session);
 
-    session.open(name, testerPortSettings);
+    session.open(name);
     session.writeFrame(q0qq);
 
     QTRY_COMPARE(session.state(), PortSession::State::Closed);
-    // A reason comes with it: the system's own words, or which part of the name is wrong.
-    QStringList events = log.events;
-    const qsizetype failedAt = wasOpen ? 1 : 0;
-    const QString failed = QStringLiteral("failed: ");
-    QVERIFY2(events.value(failedAt).startsWith(failed) && events.value(failedAt).size() > failed.size(),
-             qPrintable(events.join(QLatin1Char(','))));
-    events[failedAt] = QStringLiteral("failed");
-    QCOMPARE(events, wasOpen ? QStringList({"Open", "failed", "Closed"}) : QStringList{"failed"});
-    QCOMPARE(log.helps, QStringList{help});
+    QCOMPARE(log.failures.size(), 1);
+    const OpenFailure::Cause &cause = log.failures.constFirst();
+    QCOMPARE(cause.kind, kind);
+    QCOMPARE(cause.typedName, name);
+    QCOMPARE(cause.tcpPort, namesThePort ? refusingPort.port() : quint16(0));
+    // The system's own words come with a refused connect; a name that can be no TNC's is told by
+    // what is wrong with it.
+    QCOMPARE(cause.systemReason.isEmpty(), !wasOpen);
+    QCOMPARE(cause.nameFault, wasOpen ? PortAddress::Fault::None : PortAddress::Fault::NoPort);
+    const QString failed = QStringLiteral("failed: ") + cause.systemReason;
+    QCOMPARE(log.events, wasOpen ? QStringList({"Open", failed, "Closed"}) : QStringList{failed});
     session.close();
     QTest::qWait(100);
     QCOMPARE(log.events.size(), wasOpen ? 3 : 1);
@@ -214,7 +211,7 @@ void NetworkSessionTest::closeWhileConnectingCountsTheFrames()
         QSKIP("Only Linux drops a request to connect when the server's queue is full");
     PortSession session;
     SessionLog log(session);
-    QVERIFY(session.open(server.name(), testerPortSettings));
+    QVERIFY(session.open(server.name()));
     queueFrames(session, 3);
     QTest::qWait(100);
 

@@ -14,17 +14,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-Q_DECLARE_METATYPE(OpenFailure::Cause)
+Q_DECLARE_METATYPE(std::optional<OpenFailure::Kind>)
 
-// The help a failed open adds to the system's reason, by what the file system says went wrong:
-// the device's owner, group and mode, and a lock file left behind.
+// What the file system says of a port that would not open, or must not be opened: the device's
+// owner, group and mode, a lock file left behind, a name that no device can have.
 class OpenFailureTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void help_data();
-    void help();
+    void unfitName_data();
+    void unfitName();
     void deniedByFileMode_data();
     void deniedByFileMode();
     void deviceAccess();
@@ -36,22 +36,6 @@ private slots:
 };
 
 namespace {
-
-OpenFailure::Cause accessCause(const QString &owner, const QString &group, uint mode, bool userInGroup = false,
-                               bool sessionInGroup = false)
-{
-    OpenFailure::Cause cause;
-    cause.kind = OpenFailure::Kind::AccessDenied;
-    cause.access = {owner, group, group == QLatin1String("root"), mode, userInGroup, sessionInGroup};
-    return cause;
-}
-
-OpenFailure::Cause kindCause(OpenFailure::Kind kind)
-{
-    OpenFailure::Cause cause;
-    cause.kind = kind;
-    return cause;
-}
 
 // The id of a process that has been and gone.
 qint64 deadPid()
@@ -65,65 +49,38 @@ qint64 deadPid()
 
 } // namespace
 
-void OpenFailureTest::help_data()
+void OpenFailureTest::unfitName_data()
 {
-    QTest::addColumn<OpenFailure::Cause>("cause");
-    QTest::addColumn<QStringList>("foundPorts");
-    QTest::addColumn<QString>("help");
+    QTest::addColumn<QString>("name"); // %1: a directory of the test's own
+    QTest::addColumn<std::optional<OpenFailure::Kind>>("unfit");
 
-    const QStringList ports{QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/ttyUSB0")};
-    const QString join = QStringLiteral("The device belongs to the %1 group: join it with \"sudo usermod -aG %1 "
-                                        "$USER\", then log out and in again.");
-    const QString noGroup = QStringLiteral("The device belongs to the user %1 and the group %2 with mode %3, which "
-                                           "lets no other user read and write it, so joining a group would not "
-                                           "help. Check that this is the TNC's port.");
-
-    QTest::newRow("dialout device") << accessCause("root", "dialout", 0660) << ports << join.arg("dialout");
-    // Arch Linux gives serial devices to uucp.
-    QTest::newRow("uucp device") << accessCause("root", "uucp", 0660) << ports << join.arg("uucp");
-    QTest::newRow("joined, not yet logged in again")
-            << accessCause("root", "dialout", 0660, true) << ports
-            << "You belong to the dialout group, which may use the device, but this session began before you "
-               "joined it: log out and in again.";
-    QTest::newRow("root's alone") << accessCause("root", "root", 0600) << ports << noGroup.arg("root", "root", "0600");
-    // A console: its group may only write to it.
-    QTest::newRow("terminal of the tty group")
-            << accessCause("root", "tty", 0620) << ports << noGroup.arg("root", "tty", "0620");
-    // Root's group is no group to join.
-    QTest::newRow("root's group may use it")
-            << accessCause("root", "root", 0660) << ports << noGroup.arg("root", "root", "0660");
-    QTest::newRow("another user's device")
-            << accessCause("alice", "alice", 0600) << ports << noGroup.arg("alice", "alice", "0600");
-
-    // TIOCEXCL held by another process, or its lock file: the mode would let the user in.
-    QTest::newRow("held by another") << kindCause(OpenFailure::Kind::Busy) << ports
-                                     << "Another program may hold it: another terminal program, a second tester "
-                                        "or, on Linux, ModemManager (which probes /dev/ttyACM* devices) or brltty "
-                                        "(which grabs some USB serial adapters).";
-    OpenFailure::Cause stale = kindCause(OpenFailure::Kind::StaleLock);
-    stale.lockFile = QStringLiteral("/var/lock/LCK..ttyUSB0");
-    QTest::newRow("stale lock file") << stale << ports
-                                     << "A stale lock file blocks the port: /var/lock/LCK..ttyUSB0 was left behind "
-                                        "by a program that is no longer running. Remove it with \"sudo rm "
-                                        "/var/lock/LCK..ttyUSB0\", then open the port again.";
-    QTest::newRow("no such device, ports found") << kindCause(OpenFailure::Kind::NoSuchDevice) << ports
-                                                 << "This machine has these serial ports: /dev/ttyS0, /dev/ttyUSB0.";
-    QTest::newRow("no such device, none found") << kindCause(OpenFailure::Kind::NoSuchDevice) << QStringList()
-                                                << "No serial port was found on this machine.";
-    QTest::newRow("no such device on Windows")
-            << kindCause(OpenFailure::Kind::NoSuchDevice) << QStringList{QStringLiteral("COM3")}
-            << "This machine has these serial ports: COM3.";
-    // No usual cause to name: the system's reason stands alone.
-    QTest::newRow("other") << kindCause(OpenFailure::Kind::Other) << ports << QString();
+    const std::optional<OpenFailure::Kind> fit;
+    QTest::newRow("device path") << QStringLiteral("/dev/ttyUSB0") << fit;
+    QTest::newRow("bare name") << QStringLiteral("ttyS0") << fit;
+    QTest::newRow("Windows name") << QStringLiteral("COM3") << fit;
+    QTest::newRow("missing device") << QStringLiteral("%1/no-such-port") << fit;
+    QTest::newRow("long, but not too long") << QStringLiteral("%1/") + QString(150, QLatin1Char('x')) << fit;
+    const std::optional<OpenFailure::Kind> control = OpenFailure::Kind::ControlCharacter;
+    QTest::newRow("NUL") << QStringLiteral("/dev/pts/3%1junk").arg(QChar(0)) << control;
+    QTest::newRow("tab") << QStringLiteral("/dev/tty\tS0") << control;
+    QTest::newRow("delete") << QStringLiteral("/dev/ttyS0\x7f") << control;
+    QTest::newRow("escape") << QStringLiteral("\x1b[2J") << control;
+    const std::optional<OpenFailure::Kind> tooLong = OpenFailure::Kind::NameTooLong;
+    QTest::newRow("a component of 300 characters") << QStringLiteral("%1/") + QString(300, QLatin1Char('x')) << tooLong;
+    QTest::newRow("a bare name of 300 characters") << QString(300, QLatin1Char('x')) << tooLong;
+    // The device's own name would do, but the lock file named after its whole path would not.
+    QTest::newRow("too long for its lock file") << QStringLiteral("%1/") + QString(254, QLatin1Char('x')) << tooLong;
+    QTest::newRow("a path of 6000 characters") << QStringLiteral("%1") + QStringLiteral("/a").repeated(3000) << tooLong;
 }
 
-void OpenFailureTest::help()
+void OpenFailureTest::unfitName()
 {
-    QFETCH(OpenFailure::Cause, cause);
-    QFETCH(QStringList, foundPorts);
-    QFETCH(QString, help);
+    QFETCH(QString, name);
+    QFETCH(std::optional<OpenFailure::Kind>, unfit);
 
-    QCOMPARE(OpenFailure::help(cause, foundPorts), help);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(OpenFailure::unfitName(name.contains(QLatin1String("%1")) ? name.arg(dir.path()) : name), unfit);
 }
 
 void OpenFailureTest::deniedByFileMode_data()

@@ -12,13 +12,15 @@
 
 #include <algorithm>
 
-// Names longer than the port box: its drop-down list widens to the widest entry, and its tooltip
-// holds the whole name.
+// What each port's row tells of it, and names longer than the port box: its drop-down list widens
+// to the widest entry, and its tooltip holds the whole name.
 class PortBoxTest : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void entryToolTip_data();
+    void entryToolTip();
     void listFitsWidestEntry_data();
     void listFitsWidestEntry();
     void listFollowsNewEntries();
@@ -73,6 +75,45 @@ QStringList comNames(int count)
 }
 
 } // namespace
+
+void PortBoxTest::entryToolTip_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("manufacturer");
+    QTest::addColumn<QString>("serialNumber");
+    QTest::addColumn<QString>("stableLink");
+    QTest::addColumn<QString>("toolTip");
+
+    QTest::newRow("all known") << "FT232R USB UART"
+                               << "FTDI"
+                               << "A50285BI"
+                               << "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"
+                               << "FT232R USB UART\nManufacturer: FTDI\nSerial number: A50285BI\n"
+                                  "Stable name: /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    QTest::newRow("no serial number, no link")
+            << "USB Serial"
+            << "QinHeng Electronics" << QString() << QString() << "USB Serial\nManufacturer: QinHeng Electronics";
+    QTest::newRow("only a link") << QString() << QString() << QString() << "/dev/serial/by-id/usb-x"
+                                 << "Stable name: /dev/serial/by-id/usb-x";
+    QTest::newRow("a built-in port says nothing") << QString() << QString() << QString() << QString() << QString();
+}
+
+void PortBoxTest::entryToolTip()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, manufacturer);
+    QFETCH(QString, serialNumber);
+    QFETCH(QString, stableLink);
+    QFETCH(QString, toolTip);
+
+    PortList::FoundPort port;
+    port.name = QStringLiteral("/dev/ttyUSB0");
+    port.description = description;
+    port.manufacturer = manufacturer;
+    port.serialNumber = serialNumber;
+    port.stableLink = stableLink;
+    QCOMPARE(PortBox::toolTip(port), toolTip);
+}
 
 void PortBoxTest::listFitsWidestEntry_data()
 {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "kissservers.h"
+#include "portbox.h"
 #include "portlist.h"
 #include "pseudoterminal.h"
 #include "testerwindow.h"
@@ -17,14 +18,13 @@
 #include <QWindow>
 
 Q_DECLARE_METATYPE(QList<PortList::FoundPort>)
-Q_DECLARE_METATYPE(QList<PortList::Entry>)
 
 namespace QTest {
 
 template<>
-char *toString(const PortList::Entry &entry)
+char *toString(const PortList::FoundPort &port)
 {
-    return qstrdup(qPrintable(QStringLiteral("%1 [%2]").arg(entry.name, entry.toolTip)));
+    return qstrdup(qPrintable(QStringLiteral("%1 [%2]").arg(port.name, PortBox::toolTip(port))));
 }
 
 } // namespace QTest
@@ -38,8 +38,6 @@ class PortListTest : public QObject
 private slots:
     void merged_data();
     void merged();
-    void toolTip_data();
-    void toolTip();
     void linksByDevice();
 
     void windowLists_data();
@@ -61,11 +59,11 @@ PortList::FoundPort found(const QString &name, const QString &description = QStr
     return port;
 }
 
-QList<PortList::Entry> defaultEntries()
+QList<PortList::FoundPort> defaultEntries()
 {
-    QList<PortList::Entry> entries;
+    QList<PortList::FoundPort> entries;
     for (const QString &name : PortList::defaultNames())
-        entries.append({name, QString()});
+        entries.append(found(name));
     return entries;
 }
 
@@ -82,12 +80,13 @@ QStringList machinePorts()
     return names;
 }
 
-QList<PortList::Entry> entriesOf(const QComboBox *box)
+// Each row's name and tooltip.
+QStringList rowsOf(const QComboBox *box)
 {
-    QList<PortList::Entry> entries;
+    QStringList rows;
     for (int row = 0; row < box->count(); ++row)
-        entries.append({box->itemText(row), box->itemData(row, Qt::ToolTipRole).toString()});
-    return entries;
+        rows.append(box->itemText(row) + QLatin1Char(' ') + box->itemData(row, Qt::ToolTipRole).toString());
+    return rows;
 }
 
 QStringList namesOf(const QComboBox *box)
@@ -126,7 +125,7 @@ bool openListAsUser(QComboBox *box, const QString &how)
 void PortListTest::merged_data()
 {
     QTest::addColumn<QList<PortList::FoundPort>>("foundPorts");
-    QTest::addColumn<QList<PortList::Entry>>("entries");
+    QTest::addColumn<QList<PortList::FoundPort>>("entries");
 
     QTest::newRow("nothing found") << QList<PortList::FoundPort>() << defaultEntries();
 
@@ -134,17 +133,17 @@ void PortListTest::merged_data()
             << QList<PortList::FoundPort>{found(QStringLiteral("/dev/ttyUSB1"), QStringLiteral("FT232R")),
                                           found(QStringLiteral("/dev/ttyACM0")), found(QStringLiteral("/dev/ttyS0"))}
             << defaultEntries()
-                    + QList<PortList::Entry>{{QStringLiteral("/dev/ttyUSB1"), QStringLiteral("FT232R")},
-                                             {QStringLiteral("/dev/ttyACM0"), QString()},
-                                             {QStringLiteral("/dev/ttyS0"), QString()}};
+                    + QList<PortList::FoundPort>{found(QStringLiteral("/dev/ttyUSB1"), QStringLiteral("FT232R")),
+                                                 found(QStringLiteral("/dev/ttyACM0")),
+                                                 found(QStringLiteral("/dev/ttyS0"))};
 
     // On Windows the eight may be real: each keeps its place and tells what it is.
-    QList<PortList::Entry> realCom3 = defaultEntries();
-    realCom3[2].toolTip = QStringLiteral("USB Serial Port");
+    QList<PortList::FoundPort> realCom3 = defaultEntries();
+    realCom3[2].description = QStringLiteral("USB Serial Port");
     QTest::newRow("a found port that is one of the eight")
             << QList<PortList::FoundPort>{found(QStringLiteral("COM12")),
                                           found(QStringLiteral("COM3"), QStringLiteral("USB Serial Port"))}
-            << realCom3 + QList<PortList::Entry>{{QStringLiteral("COM12"), QString()}};
+            << realCom3 + QList<PortList::FoundPort>{found(QStringLiteral("COM12"))};
 
     QList<PortList::FoundPort> allEight;
     for (const QString &name : PortList::defaultNames())
@@ -154,52 +153,16 @@ void PortListTest::merged_data()
     QTest::newRow("a name found twice is offered once")
             << QList<PortList::FoundPort>{found(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("first")),
                                           found(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("second"))}
-            << defaultEntries() + QList<PortList::Entry>{{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("first")}};
+            << defaultEntries()
+                    + QList<PortList::FoundPort>{found(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("first"))};
 }
 
 void PortListTest::merged()
 {
     QFETCH(QList<PortList::FoundPort>, foundPorts);
-    QFETCH(QList<PortList::Entry>, entries);
+    QFETCH(QList<PortList::FoundPort>, entries);
 
     QCOMPARE(PortList::merged(foundPorts), entries);
-}
-
-void PortListTest::toolTip_data()
-{
-    QTest::addColumn<QString>("description");
-    QTest::addColumn<QString>("manufacturer");
-    QTest::addColumn<QString>("serialNumber");
-    QTest::addColumn<QString>("stableLink");
-    QTest::addColumn<QString>("toolTip");
-
-    QTest::newRow("all known") << "FT232R USB UART"
-                               << "FTDI"
-                               << "A50285BI"
-                               << "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"
-                               << "FT232R USB UART\nManufacturer: FTDI\nSerial number: A50285BI\n"
-                                  "Stable name: /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
-    QTest::newRow("no serial number, no link")
-            << "USB Serial"
-            << "QinHeng Electronics" << QString() << QString() << "USB Serial\nManufacturer: QinHeng Electronics";
-    QTest::newRow("only a link") << QString() << QString() << QString() << "/dev/serial/by-id/usb-x"
-                                 << "Stable name: /dev/serial/by-id/usb-x";
-    QTest::newRow("a built-in port says nothing") << QString() << QString() << QString() << QString() << QString();
-}
-
-void PortListTest::toolTip()
-{
-    QFETCH(QString, description);
-    QFETCH(QString, manufacturer);
-    QFETCH(QString, serialNumber);
-    QFETCH(QString, stableLink);
-    QFETCH(QString, toolTip);
-
-    PortList::FoundPort port = found(QStringLiteral("/dev/ttyUSB0"), description);
-    port.manufacturer = manufacturer;
-    port.serialNumber = serialNumber;
-    port.stableLink = stableLink;
-    QCOMPARE(PortList::toolTip(port), toolTip);
 }
 
 void PortListTest::linksByDevice()
@@ -285,14 +248,14 @@ void PortListTest::windowLists()
 void PortListTest::returnAddsNothing()
 {
     TesterWindow window;
-    const QList<PortList::Entry> before = entriesOf(window.portBox);
+    const QStringList before = rowsOf(window.portBox);
     window.portBox->setFocus();
     window.portBox->lineEdit()->clear();
     QTest::keyClicks(window.portBox, QStringLiteral("/dev/pelkor-typed"));
     QTest::keyClick(window.portBox, Qt::Key_Return);
 
     QCOMPARE(window.portBox->currentText(), QStringLiteral("/dev/pelkor-typed"));
-    QCOMPARE(entriesOf(window.portBox), before);
+    QCOMPARE(rowsOf(window.portBox), before);
     QVERIFY(window.isShownClosed());
 }
 
@@ -310,7 +273,7 @@ void PortListTest::openingTheListReadsItAgain()
     QFETCH(QString, how);
 
     TesterWindow window;
-    const QList<PortList::Entry> asRead = entriesOf(window.portBox);
+    const QStringList asRead = rowsOf(window.portBox);
     // As the list was before a device went away, and, where the machine has one, before a
     // device came.
     window.portBox->addItem(QStringLiteral("/dev/pelkor-unplugged"), QStringLiteral("pulled out since"));
@@ -319,7 +282,7 @@ void PortListTest::openingTheListReadsItAgain()
 
     QVERIFY(openListAsUser(window.portBox, how));
 
-    QCOMPARE(entriesOf(window.portBox), asRead);
+    QCOMPARE(rowsOf(window.portBox), asRead);
     QCOMPARE(window.portBox->currentText(), QStringLiteral("COM1"));
 }
 

@@ -6,8 +6,8 @@
 #include <QTest>
 #include <QTextBoundaryFinder>
 
-// How a port name appears in a message: whole while short, elided in the middle when long, and
-// with no place inside where a line could break.
+// How a port name appears in a message: whole while short, elided in the middle when long, its
+// control characters as dots, and with no place inside where a line could break.
 class PortNameTest : public QObject
 {
     Q_OBJECT
@@ -42,6 +42,9 @@ void PortNameTest::shown_data()
     QCOMPARE(sixty.size(), 60);
     QTest::newRow("device path") << QStringLiteral("/dev/ttyUSB0") << QStringLiteral("/dev/ttyUSB0");
     QTest::newRow("empty") << QString() << QString();
+    // As the report lines show them.
+    QTest::newRow("control characters") << QStringLiteral("/dev/pts/3%1junk\t").arg(QChar(0))
+                                        << QStringLiteral("/dev/pts/3.junk.");
     QTest::newRow("sixty characters") << sixty << sixty;
     QTest::newRow("sixty-one characters")
             << sixty + QLatin1Char('X') << sixty.left(30) + ellipsis + sixty.right(28) + QLatin1Char('X');

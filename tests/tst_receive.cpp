@@ -6,11 +6,10 @@
 #include "framebytes.h"
 
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
-// What the window reports for the bytes a TNC passes back, and when.
+// What the user sees of the bytes a TNC passes back: the report line for a burst, and when it comes.
 class ReceiveTest : public QObject
 {
     Q_OBJECT
@@ -21,19 +20,11 @@ private slots:
 
     void burst_data();
     void burst();
-    void fifteenBytesWaitForMore();
-    void reportConsumesEverything_data();
-    void reportConsumesEverything();
-    void streamIsReportedAfterItEnds_data();
     void streamIsReportedAfterItEnds();
-    void closingWhileSettlingReportsNothing();
-    void closingDropsWhatWaits();
     void vanishingDeviceReportsWhatCame_data();
     void vanishingDeviceReportsWhatCame();
 
 private:
-    bool sendInPieces(const QByteArray &bytes, int pieceSize, int gapMs);
-
     std::unique_ptr<PseudoTerminal> m_device;
     std::unique_ptr<TesterWindow> m_window;
 };
@@ -45,8 +36,6 @@ constexpr int QuietMs = 1500;
 constexpr int ReportTimeoutMs = 5000;
 
 const QByteArray q0qq = kissFrameFrom("a260a2a24040");
-// The destination, then a sender field whose FEND comes transposed, as a TNC passes it on.
-const QByteArray backQuote0qq = kissFrameFrom("dbdc60a2a24040");
 
 // Calls back whenever the widget is enabled or disabled.
 class EnabledChangeWatch : public QObject
@@ -92,39 +81,16 @@ void ReceiveTest::cleanup()
     m_device.reset();
 }
 
-// Gaps well inside the settle time, so that every piece restarts it.
-bool ReceiveTest::sendInPieces(const QByteArray &bytes, int pieceSize, int gapMs)
-{
-    for (qsizetype offset = 0; offset < bytes.size(); offset += pieceSize) {
-        if (offset > 0)
-            QTest::qWait(gapMs);
-        if (!m_device->send(bytes.mid(offset, pieceSize)))
-            return false;
-    }
-    return true;
-}
-
 void ReceiveTest::burst_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QStringList>("lines");
 
     QTest::newRow("test frame") << q0qq << QStringList{report(QStringLiteral("Q0QQ  "))};
-    QTest::newRow("sixteen bytes") << q0qq.left(16) << QStringList{report(QStringLiteral("Q0QQ  "))};
-    QTest::newRow("two frames: one line, first sender")
-            << q0qq + kissFrameFrom("9c6e8a9c6264") << QStringList{report(QStringLiteral("Q0QQ  "))};
-    QTest::newRow("low bit ignored") << kissFrameFrom("a261a2a34041") << QStringList{report(QStringLiteral("Q0QQ  "))};
+    QTest::newRow("fifteen bytes") << q0qq.left(15) << QStringList();
     QTest::newRow("FEND at offset 9") << kissFrameFrom("c060a2a24040") << QStringList{report(QStringLiteral("`0QQ  "))};
-    QTest::newRow("double FEND") << QByteArray(1, '\xc0') + kissFrameFrom("9c6e8a9c6264")
-                                 << QStringList{report(QStringLiteral("N7EN12"))};
-    QTest::newRow("FENDs leaving too few") << QByteArray(4, '\xc0') + q0qq.left(13) << QStringList();
     QTest::newRow("control characters shown as dots")
             << kissFrameFrom("82148400fe40") << QStringList{report(QStringLiteral("A.B.. "))};
-    QTest::newRow("transposed FEND in the sender") << backQuote0qq << QStringList{report(QStringLiteral("`0QQ  "))};
-    QTest::newRow("sixteen bytes ending in a lone FESC")
-            << q0qq.left(9) + QByteArray::fromHex("dbdca2a2a240db") << QStringList{report(QStringLiteral("`QQQ m"))};
-    QTest::newRow("not a frame: whatever stands there")
-            << QByteArray("012345678\x82\x84\x86\x88\x8a\x8c!!!!") << QStringList{report(QStringLiteral("ABCDEF"))};
 }
 
 void ReceiveTest::burst()
@@ -144,103 +110,22 @@ void ReceiveTest::burst()
     }
 }
 
-void ReceiveTest::fifteenBytesWaitForMore()
-{
-    QVERIFY(m_device->send(q0qq.left(15)));
-    QTest::qWait(QuietMs);
-    QVERIFY(m_window->receivedLines().isEmpty());
-
-    // The fifteen stayed buffered: the next arrival completes them.
-    QVERIFY(m_device->send(q0qq.mid(15, 1)));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->receivedLines(), QStringList{report(QStringLiteral("Q0QQ  "))},
-                              ReportTimeoutMs);
-}
-
-void ReceiveTest::reportConsumesEverything_data()
-{
-    QTest::addColumn<QByteArray>("data");
-    QTest::addColumn<int>("lineCount");
-
-    QTest::newRow("test frame") << q0qq << 1;
-    QTest::newRow("exactly sixteen bytes") << q0qq.left(16) << 1;
-    // Nineteen bytes wait, but only fourteen are left once the transpositions are undone.
-    QTest::newRow("transpositions leaving too few") << q0qq.left(9) + QByteArray::fromHex("dbdcdbdcdbdcdbdcdbdc") << 0;
-    QTest::newRow("longer than the window keeps") << q0qq + QByteArray(100 * 1024, 'x') << 1;
-}
-
-void ReceiveTest::reportConsumesEverything()
-{
-    QFETCH(QByteArray, data);
-    QFETCH(int, lineCount);
-
-    QVERIFY(sendInPieces(data, 1024, 5));
-    if (lineCount > 0)
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->receivedLines(), QStringList{report(QStringLiteral("Q0QQ  "))},
-                                  ReportTimeoutMs);
-    else
-        QTest::qWait(QuietMs);
-
-    // Had anything of the first burst stayed behind, these would push it over the threshold.
-    QVERIFY(m_device->send(q0qq.left(15)));
-    QTest::qWait(QuietMs);
-    QCOMPARE(m_window->receivedLines().size(), lineCount);
-}
-
-void ReceiveTest::streamIsReportedAfterItEnds_data()
-{
-    QTest::addColumn<QByteArray>("data");
-    QTest::addColumn<int>("pieceSize");
-    QTest::addColumn<int>("gapMs");
-    QTest::addColumn<QString>("sender");
-
-    QTest::newRow("three bytes at a time") << q0qq << 3 << 120 << QStringLiteral("Q0QQ  ");
-    QTest::newRow("two frames in separate arrivals: the first is named")
-            << q0qq + kissFrameFrom("9c6e8a9c6264") << int(q0qq.size()) << 200 << QStringLiteral("Q0QQ  ");
-    // The first piece ends with the FESC, the second begins with its TFEND.
-    QTest::newRow("transposition split between arrivals") << backQuote0qq << 10 << 200 << QStringLiteral("`0QQ  ");
-}
-
+// The user's settle time: pieces with gaps well inside it make one burst, reported once it ends.
 void ReceiveTest::streamIsReportedAfterItEnds()
 {
-    QFETCH(QByteArray, data);
-    QFETCH(int, pieceSize);
-    QFETCH(int, gapMs);
-    QFETCH(QString, sender);
-
-    QVERIFY(sendInPieces(data, pieceSize, gapMs));
-    QTest::qWait(gapMs);
+    constexpr int GapMs = 120;
+    for (qsizetype offset = 0; offset < q0qq.size(); offset += 3) {
+        if (offset > 0)
+            QTest::qWait(GapMs);
+        QVERIFY(m_device->send(q0qq.mid(offset, 3)));
+    }
+    QTest::qWait(GapMs);
     // Lines stay, so none now means none while the pieces came.
     QVERIFY2(m_window->receivedLines().isEmpty(), "reported before the stream ended");
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->receivedLines(), QStringList{report(sender)}, ReportTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->receivedLines(), QStringList{report(QStringLiteral("Q0QQ  "))},
+                              ReportTimeoutMs);
     QTest::qWait(QuietMs);
-    QCOMPARE(m_window->receivedLines(), QStringList{report(sender)});
-}
-
-void ReceiveTest::closingWhileSettlingReportsNothing()
-{
-    auto *settle = m_window->dialog.findChild<QTimer *>();
-    QVERIFY(settle);
-    QVERIFY(m_device->send(q0qq));
-    QTRY_VERIFY(settle->isActive());
-
-    QTest::mouseClick(m_window->closeButton, Qt::LeftButton);
-    QTest::qWait(QuietMs);
-
-    QVERIFY(m_window->receivedLines().isEmpty());
-}
-
-void ReceiveTest::closingDropsWhatWaits()
-{
-    QVERIFY(m_device->send(q0qq.left(15)));
-    QTest::qWait(QuietMs);
-    QTest::mouseClick(m_window->closeButton, Qt::LeftButton);
-    QTest::mouseClick(m_window->openButton, Qt::LeftButton);
-    QVERIFY(m_window->isShownOpen());
-
-    // Joined to the fifteen from before the close, this would make a report.
-    QVERIFY(m_device->send(q0qq.mid(15, 1)));
-    QTest::qWait(QuietMs);
-    QVERIFY(m_window->receivedLines().isEmpty());
+    QCOMPARE(m_window->receivedLines(), QStringList{report(QStringLiteral("Q0QQ  "))});
 }
 
 void ReceiveTest::vanishingDeviceReportsWhatCame_data()
@@ -261,13 +146,14 @@ void ReceiveTest::vanishingDeviceReportsWhatCame()
     QFETCH(QStringList, lines);
     QFETCH(int, queuedFrames);
 
-    auto *settle = m_window->dialog.findChild<QTimer *>();
-    QVERIFY(settle);
+    auto *receiver = m_window->dialog.findChild<Receiver *>();
+    QVERIFY(receiver);
     m_window->callsign->setText(QStringLiteral("Q0QQ"));
     for (int i = 0; i < queuedFrames; ++i)
         m_window->sendButton->click();
     QVERIFY(m_device->send(received));
-    QTRY_VERIFY(settle->isActive());
+    // The tester has read them: a pseudo-terminal drops what is unread when its master closes.
+    QTRY_VERIFY(receiver->isSettling());
 
     // The lines the window shows at the moment "Open Port" comes back.
     QStringList linesWhenShownClosed{QStringLiteral("never shown closed")};

@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "devicefaults.h"
 #include "framebytes.h"
-#include "openfailure.h"
+#include "openfailuretext.h"
 #include "pseudoterminal.h"
 #include "testerwindow.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <ctime>
@@ -24,6 +27,7 @@ class SerialPortTest : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup();
     void initialState();
     void opensWithChosenRate_data();
     void opensWithChosenRate();
@@ -34,6 +38,8 @@ private slots:
     void failedOpenIsShown();
     void unusableNameIsTold_data();
     void unusableNameIsTold();
+    void nameNoDeviceCanHaveIsRefused_data();
+    void nameNoDeviceCanHaveIsRefused();
     void vanishedDeviceIsClosedOnce();
     void pendingOutputIsWrittenBeforeClosing_data();
     void pendingOutputIsWrittenBeforeClosing();
@@ -41,6 +47,7 @@ private slots:
     void closingPortTakesNothing();
     void deviceVanishingWhileClosing_data();
     void deviceVanishingWhileClosing();
+    void slowTransmitterKeepsTheWindowResponsive();
     void fullOutputBufferKeepsThePortOpen();
     void staleInputIsNotReported();
 };
@@ -81,6 +88,16 @@ QString shownState(const TesterWindow &window)
     return window.isShownClosed() ? QStringLiteral("closed") : QStringLiteral("open");
 }
 
+// A cause that names no device, with the machine's ports as the help lists them.
+OpenFailure::Cause missingDevice(OpenFailure::Kind kind)
+{
+    OpenFailure::Cause cause;
+    cause.kind = kind;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        cause.foundPorts.append(info.systemLocation());
+    return cause;
+}
+
 double processCpuSeconds()
 {
     timespec now = {};
@@ -89,6 +106,11 @@ double processCpuSeconds()
 }
 
 } // namespace
+
+void SerialPortTest::cleanup()
+{
+    DeviceFaults::clear();
+}
 
 void SerialPortTest::initialState()
 {
@@ -244,17 +266,16 @@ void SerialPortTest::failedOpenIsShown()
     QVERIFY(dir.isValid());
     QString portName = dir.filePath(QStringLiteral("no-such-port"));
     QString reason = QStringLiteral("No such file or directory");
-    QStringList machinePorts;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
-        machinePorts.append(info.systemLocation());
-    QString help = OpenFailure::help({OpenFailure::Kind::NoSuchDevice, {}, {}}, machinePorts);
+    QString help = OpenFailureText::help(missingDevice(OpenFailure::Kind::NoSuchDevice));
     if (heldElsewhere) {
         QVERIFY(holder.open(QIODevice::ReadWrite));
         portName = device.devicePath();
         QSerialPort contender(portName);
         QVERIFY(!contender.open(QIODevice::ReadWrite));
         reason = contender.errorString();
-        help = OpenFailure::help({OpenFailure::Kind::Busy, {}, {}}, {});
+        OpenFailure::Cause busy;
+        busy.kind = OpenFailure::Kind::Busy;
+        help = OpenFailureText::help(busy);
     }
 
     TesterWindow window;
@@ -321,6 +342,56 @@ void SerialPortTest::unusableNameIsTold()
     warning->accept();
     QTRY_VERIFY(window.warnings().isEmpty());
     QVERIFY(window.isShownClosed());
+}
+
+void SerialPortTest::nameNoDeviceCanHaveIsRefused_data()
+{
+    QTest::addColumn<QString>("suffix"); // to the device's path; empty: the name below
+    QTest::addColumn<QString>("name"); // in a directory of the test's own
+    QTest::addColumn<QString>("reason");
+
+    // As a paste may carry it: the library would open the device itself, and leave its lock behind.
+    QTest::newRow("NUL after the device's name")
+            << QStringLiteral("%1junk").arg(QChar(0)) << QString()
+            << "The name holds a control character, shown here as a dot, which no device name can have.";
+    // The library failed to lock these, and blamed another program.
+    const QString tooLong = QStringLiteral("The name is too long for a device name.");
+    QTest::newRow("a component of 300 characters") << QString() << QString(300, QLatin1Char('x')) << tooLong;
+    QTest::newRow("a path of 6000 characters")
+            << QString() << QStringLiteral("a/").repeated(3000) + QStringLiteral("tnc") << tooLong;
+}
+
+// Told why, with the machine's ports, and nothing is opened.
+void SerialPortTest::nameNoDeviceCanHaveIsRefused()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    const QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString portName = name.isEmpty() ? device.devicePath() + suffix : dir.filePath(name);
+    QStringList machinePorts;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        machinePorts.append(info.systemLocation());
+    const QString help = machinePorts.isEmpty()
+            ? QStringLiteral("No serial port was found on this machine.")
+            : QStringLiteral("This machine has these serial ports: %1.").arg(machinePorts.join(QStringLiteral(", ")));
+    TesterWindow window;
+    window.open(portName);
+
+    QVERIFY(window.isShownClosed());
+    QTRY_COMPARE(window.warnings().size(), 1);
+    const QMessageBox *warning = window.warnings().constFirst();
+    // A control character shows as the report lines show it.
+    if (!suffix.isEmpty()) {
+        QCOMPARE(TesterWindow::textOf(warning),
+                 QStringLiteral("Could not open the port %1.junk.").arg(device.devicePath()));
+    }
+    QCOMPARE(warning->informativeText(), reason + QStringLiteral("\n\n") + help);
+    QCOMPARE(device.openCount(), 0);
 }
 
 void SerialPortTest::vanishedDeviceIsClosedOnce()
@@ -477,37 +548,97 @@ void SerialPortTest::closingPortTakesNothing()
 void SerialPortTest::deviceVanishingWhileClosing_data()
 {
     QTest::addColumn<bool>("typedMeanwhile");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("heldBytes");
+    // How long the event loop is held up as the device goes: the drain then finds the device
+    // gone before the device watch is heard.
+    QTest::addColumn<int>("busyMs");
 
-    QTest::newRow("port box untouched") << false;
-    QTest::newRow("another name typed meanwhile") << true;
+    QTest::newRow("port box untouched") << false << QueuedFrames << 0 << 0;
+    QTest::newRow("another name typed meanwhile") << true << QueuedFrames << 0 << 0;
+    QTest::newRow("the driver holding the frames") << false << 10 << int(10 * FrameSize) << 50;
 }
 
 // The queued frames can no longer go out: the close ends at once, not when its time is up, and
-// the warning names the device that went.
+// one warning names the device that went and counts the frames that did not go out.
 void SerialPortTest::deviceVanishingWhileClosing()
 {
     QFETCH(bool, typedMeanwhile);
+    QFETCH(int, frames);
+    QFETCH(int, heldBytes);
+    QFETCH(int, busyMs);
 
     auto device = std::make_unique<PseudoTerminal>();
     QVERIFY(device->isValid());
     const QString path = device->devicePath();
+    DeviceFaults::set(path, {heldBytes});
     TesterWindow window;
     window.open(path);
-    queueFrames(window, QueuedFrames);
+    queueFrames(window, frames);
     QTest::mouseClick(window.closeButton, Qt::LeftButton);
     QVERIFY(window.isShownClosing());
     if (typedMeanwhile)
         window.portBox->setEditText(QStringLiteral("/dev/ttyUSB7"));
+    if (heldBytes > 0) {
+        QTest::qWait(200);
+        QVERIFY(window.isShownClosing());
+    }
 
     device->closeMaster();
+    QThread::msleep(busyMs);
 
     QTRY_VERIFY(window.isShownClosed());
     QCOMPARE(device->openCount(), 0);
     QTRY_COMPARE(window.warnings().size(), 1);
     QCOMPARE(TesterWindow::textOf(window.warnings().constFirst()),
              QStringLiteral("The port %1 stopped working and was closed.").arg(path));
-    QCOMPARE(window.warnings().constFirst()->informativeText(),
-             QStringLiteral("The device was disconnected or switched off."));
+    const QStringList told = window.warnings().constFirst()->informativeText().split(QStringLiteral("\n\n"));
+    QCOMPARE(told.size(), 2);
+    QCOMPARE(told.constFirst(), QStringLiteral("The device was disconnected or switched off."));
+    if (heldBytes > 0)
+        QCOMPARE(told.constLast(), QStringLiteral("10 queued frame(s) were not sent."));
+    else
+        QVERIFY2(QRegularExpression(QStringLiteral("^[1-9][0-9]* queued frame\\(s\\) were not sent\\.$"))
+                         .match(told.constLast())
+                         .hasMatch(),
+                 qPrintable(told.constLast()));
+    QTest::qWait(500);
+    QCOMPARE(window.warnings().size(), 1);
+}
+
+// A transmitter that never finishes sending its last bytes: the window answers all along, shows
+// the port closed by the close's time limit, and the device is let go once the transmitter is done.
+void SerialPortTest::slowTransmitterKeepsTheWindowResponsive()
+{
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    DeviceFaults::set(device.devicePath(), DeviceFaults::Faults::stuckTransmitter());
+    TesterWindow window;
+    window.open(device.devicePath());
+    QVERIFY(window.isShownOpen());
+    window.transmit(QStringLiteral("Q0QQ"));
+
+    // How long the event loop kept a 10 ms timer waiting at most.
+    QElapsedTimer sinceTick;
+    qint64 longestGapMs = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longestGapMs = qMax(longestGapMs, sinceTick.restart()); });
+    QTest::mouseClick(window.closeButton, Qt::LeftButton);
+    QVERIFY(window.isShownClosing());
+    sinceTick.start();
+    ticker.start();
+    QTRY_VERIFY(DeviceFaults::isTransmitterBusy());
+    QTRY_VERIFY_WITH_TIMEOUT(window.isShownClosed(), 10000);
+    // What the close leaves behind goes after it.
+    QTest::qWait(300);
+    ticker.stop();
+
+    QVERIFY2(longestGapMs < 1000, qPrintable(QStringLiteral("the window was held up for %1 ms").arg(longestGapMs)));
+    QVERIFY(window.warnings().isEmpty());
+    QVERIFY(DeviceFaults::isTransmitterBusy());
+    DeviceFaults::clear();
+    QTRY_COMPARE(device.openCount(), 0);
 }
 
 // More frames than the device holds, queued in one turn of the event loop while it reads

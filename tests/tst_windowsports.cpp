@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "openfailure.h"
+#include "openfailuretext.h"
 #include "portlist.h"
 #include "testerwindow.h"
 
@@ -36,6 +36,7 @@ class WindowsPortsTest : public QObject
 private slots:
     void foundPortsByComName();
     void missingPort();
+    void portOpenElsewhere();
 };
 
 void WindowsPortsTest::foundPortsByComName()
@@ -73,9 +74,21 @@ void WindowsPortsTest::missingPort()
     QCOMPARE(TesterWindow::textOf(warning), QStringLiteral("Could not open the port COM42."));
     OpenFailure::Cause missingDevice;
     missingDevice.kind = OpenFailure::Kind::NoSuchDevice;
-    const QString help = OpenFailure::help(missingDevice, foundNames());
+    missingDevice.foundPorts = foundNames();
+    const QString help = OpenFailureText::help(missingDevice);
     QCOMPARE(warning->informativeText(), port.errorString() + QStringLiteral("\n\n") + help);
     QVERIFY(window.isShownClosed());
+}
+
+// Windows lets one program at a time have a port open and refuses the next with "Access is
+// denied", which the library reports as a permission error. (Wine lets a second program open it.)
+void WindowsPortsTest::portOpenElsewhere()
+{
+    const OpenFailure::Cause cause = OpenFailure::causeOf(QSerialPort::PermissionError, QStringLiteral("COM3"));
+    QCOMPARE(cause.kind, OpenFailure::Kind::OpenElsewhere);
+    const QString help = OpenFailureText::help(cause);
+    QVERIFY2(help.contains(QLatin1String("Device Manager")), qPrintable(help));
+    QVERIFY2(!help.contains(QLatin1String("ModemManager")), qPrintable(help));
 }
 
 QTEST_MAIN(WindowsPortsTest)

@@ -2,14 +2,18 @@
 
 #include "devicequeue.h"
 
+#include <QSerialPort>
+
 #include <qt_windows.h>
 
 namespace DeviceQueue {
 
-qint64 queued(PortHandle handle)
+std::optional<qint64> queued(PortHandle handle)
 {
     COMSTAT status = {};
-    return ::ClearCommError(handle, nullptr, &status) ? qint64(status.cbOutQue) : 0;
+    if (!::ClearCommError(handle, nullptr, &status))
+        return std::nullopt;
+    return qint64(status.cbOutQue);
 }
 
 PortHandle duplicate(PortHandle handle)
@@ -29,11 +33,27 @@ void release(PortHandle handle)
     ::CloseHandle(handle);
 }
 
-void waitForTransmitter(PortHandle handle)
+bool waitForTransmitter(PortHandle handle)
 {
     // Windows has no such wait that keeps within a bound: FlushFileBuffers waits for as long as
     // the device holds the line.
     Q_UNUSED(handle);
+    return true;
+}
+
+qsizetype writeBatchBytes()
+{
+    // One frame: the library hands the driver every write as one request without asking for room,
+    // the driver may take part of it, and a close that runs out of time cancels the rest, so no
+    // more than one frame is ever begun.
+    return 1;
+}
+
+qint64 begunWrite(const QSerialPort &port)
+{
+    // The library hands the driver all it holds in one overlapped write, which the driver may
+    // have taken in part; the close's cancel drops the rest.
+    return port.bytesToWrite();
 }
 
 } // namespace DeviceQueue

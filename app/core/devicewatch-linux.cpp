@@ -45,3 +45,9 @@ bool DeviceWatch::hasGoneAway(QSerialPort &port)
     // is gone.
     return hasHungUp(port.handle());
 }
+
+void DeviceWatch::readWhatIsLeft(QSerialPort &port)
+{
+    // A hung-up device reads what it had, then its end.
+    for (int i = 0; i < 16 && port.waitForReadyRead(0); ++i) { }
+}

@@ -24,3 +24,10 @@ bool DeviceWatch::hasGoneAway(QSerialPort &port)
     // and a full output buffer only keeps its overlapped writes waiting.
     return port.error() == QSerialPort::ResourceError;
 }
+
+void DeviceWatch::readWhatIsLeft(QSerialPort &port)
+{
+    // The library's own reads have handed over what came, and waiting on a port that Windows
+    // failed while a write was pending crashes the library's notifier (Qt 6.4).
+    Q_UNUSED(port);
+}

@@ -29,6 +29,8 @@ public:
     static bool hasHungUp(PortHandle handle);
     // Whether the error the port last reported means that its device went away.
     static bool hasGoneAway(QSerialPort &port);
+    // Hands over, without waiting, what the port still holds from a device that went away.
+    static void readWhatIsLeft(QSerialPort &port);
 
 signals:
     void vanished();

@@ -2,30 +2,28 @@
 
 #include "openfailure.h"
 
-#include <QCoreApplication>
+#include "kissframe.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 
 #include <limits>
 
-#if defined(Q_OS_LINUX)
+#if defined(Q_OS_UNIX)
 #include <cerrno>
+#include <sys/stat.h>
+#endif
+#if defined(Q_OS_LINUX)
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace OpenFailure {
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Dialog", text);
-}
 
 // The device file a port name stands for: a bare name is one in /dev, as the serial port library
 // reads it.
@@ -36,24 +34,13 @@ QString systemLocation(const QString &portName)
     return isPath ? portName : QStringLiteral("/dev/") + portName;
 }
 
-QString accessHelp(const DeviceAccess &access)
+#if defined(Q_OS_UNIX)
+bool isTooLongForTheSystem(const QString &path)
 {
-    // A group that may read and write the device, and is not the administrator's own.
-    const uint groupReadWrite = 0060;
-    if ((access.mode & groupReadWrite) != groupReadWrite || access.groupIsRoot) {
-        return tr("The device belongs to the user %1 and the group %2 with mode %3, which lets no other user "
-                  "read and write it, so joining a group would not help. Check that this is the TNC's port.")
-                .arg(access.owner, access.group, QStringLiteral("%1").arg(access.mode, 4, 8, QLatin1Char('0')));
-    }
-    if (access.userInGroup && !access.sessionInGroup) {
-        return tr("You belong to the %1 group, which may use the device, but this session began before you "
-                  "joined it: log out and in again.")
-                .arg(access.group);
-    }
-    return tr("The device belongs to the %1 group: join it with \"sudo usermod -aG %1 $USER\", then log out and "
-              "in again.")
-            .arg(access.group);
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) != 0 && errno == ENAMETOOLONG;
 }
+#endif
 
 } // namespace
 
@@ -62,6 +49,9 @@ Cause causeOf(QSerialPort::SerialPortError error, const QString &portName)
     Cause cause;
     switch (error) {
     case QSerialPort::PermissionError:
+#if defined(Q_OS_WIN)
+        cause.kind = Kind::OpenElsewhere;
+#else
         if (deniedByFileMode(portName)) {
             cause.kind = Kind::AccessDenied;
             cause.access = deviceAccess(systemLocation(portName));
@@ -71,6 +61,7 @@ Cause causeOf(QSerialPort::SerialPortError error, const QString &portName)
         } else {
             cause.kind = Kind::Busy;
         }
+#endif
         break;
     case QSerialPort::DeviceNotFoundError:
         cause.kind = Kind::NoSuchDevice;
@@ -81,27 +72,23 @@ Cause causeOf(QSerialPort::SerialPortError error, const QString &portName)
     return cause;
 }
 
-QString help(const Cause &cause, const QStringList &foundPorts)
+bool namesNoDevice(Kind kind)
 {
-    switch (cause.kind) {
-    case Kind::AccessDenied:
-        return accessHelp(cause.access);
-    case Kind::Busy:
-        return tr("Another program may hold it: another terminal program, a second tester or, on Linux, "
-                  "ModemManager (which probes /dev/ttyACM* devices) or brltty (which grabs some USB serial "
-                  "adapters).");
-    case Kind::StaleLock:
-        return tr("A stale lock file blocks the port: %1 was left behind by a program that is no longer running. "
-                  "Remove it with \"sudo rm %1\", then open the port again.")
-                .arg(cause.lockFile);
-    case Kind::NoSuchDevice:
-        if (foundPorts.isEmpty())
-            return tr("No serial port was found on this machine.");
-        return tr("This machine has these serial ports: %1.").arg(foundPorts.join(QStringLiteral(", ")));
-    case Kind::Other:
-        break;
+    return kind == Kind::NoSuchDevice || kind == Kind::ControlCharacter || kind == Kind::NameTooLong;
+}
+
+std::optional<Kind> unfitName(const QString &portName)
+{
+    // The characters that the window shows as dots, as in its report lines.
+    if (Kiss::printable(portName) != portName)
+        return Kind::ControlCharacter;
+#if defined(Q_OS_UNIX)
+    for (const QString &path : {systemLocation(portName), lockFilePath(portName)}) {
+        if (!path.isEmpty() && isTooLongForTheSystem(path))
+            return Kind::NameTooLong;
     }
-    return QString();
+#endif
+    return std::nullopt;
 }
 
 bool deniedByFileMode(const QString &portName)

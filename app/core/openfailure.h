@@ -3,18 +3,31 @@
 #ifndef OPENFAILURE_H
 #define OPENFAILURE_H
 
+#include "portaddress.h"
+
 #include <QSerialPort>
 #include <QString>
 #include <QStringList>
 
-// Why a port would not open, as far as a user can do something about it, and what to tell them.
+#include <optional>
+
+// Why a port would not open, as far as a user can do something about it: a serial device, or a
+// TNC program on the network.
 namespace OpenFailure {
 
 enum class Kind {
     AccessDenied, // the device's file mode keeps this user out
     Busy, // another program holds the device or its lock file
     StaleLock, // a lock file left behind by a program that is no longer running
+    OpenElsewhere, // Windows: another program has the port open, which Windows calls "Access is denied"
     NoSuchDevice,
+    ControlCharacter, // the name holds one, which no device name can
+    NameTooLong, // longer than the system takes for a device or its lock file
+    NetworkNameFault, // a name that can be no TNC's on the network, for the nameFault given
+    ConnectionRefused, // nothing listens at the TNC's port
+    HostNotFound,
+    NoAnswer, // no connection within the connect's time limit
+    NetworkUnreachable, // the system has no way to the host
     Other,
 };
 
@@ -31,22 +44,36 @@ struct DeviceAccess
     bool sessionInGroup = false;
 };
 
-// What went wrong, with what the help has to name.
+// What went wrong, with the facts that the window's help names.
 struct Cause
 {
     Kind kind = Kind::Other;
+    // The serial port library's own words; empty where it never saw the name.
+    QString systemReason;
     DeviceAccess access; // for AccessDenied
     QString lockFile; // for StaleLock
+    // The machine's serial ports, for a name that names none of them.
+    QStringList foundPorts;
+    // For a TNC on the network: the name as the user typed it, which the help names, the TCP port
+    // it names, and what is wrong with a name that can be no TNC's.
+    QString typedName;
+    quint16 tcpPort = 0;
+    PortAddress::Fault nameFault = PortAddress::Fault::None;
 };
+
+// Whether the cause is a name that names no device, so that the machine's ports are worth listing.
+bool namesNoDevice(Kind kind);
 
 // Asks the file system what a failed open's error stands for. The serial port library reports a
 // file mode that keeps the user out, a device that another program holds and a lock file left
 // behind alike, as a permission error; the device's file mode and the lock file tell them apart.
+// Windows has neither: there a permission error means that another program has the port open.
 Cause causeOf(QSerialPort::SerialPortError error, const QString &portName);
 
-// One or two sentences of help for the cause, naming the machine's serial ports where the device
-// is missing; empty where there is no usual cause to name.
-QString help(const Cause &cause, const QStringList &foundPorts);
+// What keeps a name from naming any device, found without opening anything: a control character
+// (the library would end the name at a NUL and open, and lock, another device), or a name longer
+// than the system takes for the device or for the lock file named after it. Nothing where neither.
+std::optional<Kind> unfitName(const QString &portName);
 
 // Whether the file mode of the device a port name stands for keeps this user from reading and
 // writing it. Only Linux gives its serial devices to a group that users must join.
@@ -68,5 +95,8 @@ QString lockFilePath(const QString &portName, const QStringList &directories = l
 bool isStaleLock(const QString &lockFile);
 
 } // namespace OpenFailure
+
+Q_DECLARE_METATYPE(OpenFailure::Kind)
+Q_DECLARE_METATYPE(OpenFailure::Cause)
 
 #endif // OPENFAILURE_H

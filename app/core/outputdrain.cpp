@@ -4,112 +4,92 @@
 
 #include "devicequeue.h"
 
-#include <QEventLoopLocker>
 #include <QSerialPort>
-#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+// What the drain and its thread share; the thread may outlive the drain.
+struct OutputDrain::DeviceWait
+{
+    std::atomic_bool abandoned{false};
+    std::atomic<qint64> held{0};
+    // The drain to tell, until it goes.
+    std::mutex lock;
+    OutputDrain *drain = nullptr;
+};
 
 namespace {
 
-// Waits until the driver has sent what it holds, then for the transmitter's own few bytes.
-void drainDevice(PortHandle handle, const QDeadlineTimer &deadline, const std::atomic_bool &abandoned)
-{
-    while (DeviceQueue::queued(handle) > 0) {
-        if (deadline.hasExpired() || abandoned)
-            return;
-        QThread::msleep(5);
-    }
-    DeviceQueue::waitForTransmitter(handle);
-}
+// How often the thread asks the driver what it still holds.
+constexpr std::chrono::milliseconds QueuePollInterval(5);
 
 } // namespace
 
-// The line carries ten bits for each byte at 8N1.
-QDeadlineTimer drainDeadline(QSerialPort &port, qint64 alsoQueued)
-{
-    constexpr qint64 SpareMs = 1000;
-    const qint64 bytes = port.bytesToWrite() + DeviceQueue::queued(port.handle()) + alsoQueued;
-    return QDeadlineTimer(bytes * 10 * 1000 / qMax(port.baudRate(), 1) * 2 + SpareMs);
-}
-
-bool hasQueuedOutput(QSerialPort &port)
-{
-    return port.bytesToWrite() > 0 || DeviceQueue::queued(port.handle()) > 0;
-}
-
-void drainOutput(QSerialPort &port)
-{
-    const QDeadlineTimer deadline = drainDeadline(port);
-
-    while (port.isOpen() && port.bytesToWrite() > 0) {
-        if (deadline.hasExpired() || !port.waitForBytesWritten(int(deadline.remainingTime())))
-            return;
-    }
-    if (!port.isOpen())
-        return;
-
-    const std::atomic_bool carryOn{false};
-    drainDevice(port.handle(), deadline, carryOn);
-}
-
-OutputDrain::OutputDrain(QSerialPort &port, const QDeadlineTimer &deadline, QObject *parent)
+OutputDrain::OutputDrain(QSerialPort &port, QObject *parent)
     : QObject(parent)
     , m_port(port)
-    , m_deadline(deadline)
-    , m_keepRunning(std::make_unique<QEventLoopLocker>())
 {
     // The port writes out its own buffer as the event loop runs.
     connect(&m_port, &QIODevice::bytesWritten, this, &OutputDrain::onBytesWritten);
-    connect(&m_port, &QIODevice::aboutToClose, this, [this] {
-        stop();
-        emit portClosed();
-    });
-    m_deadlineTimer.setSingleShot(true);
-    connect(&m_deadlineTimer, &QTimer::timeout, this, &OutputDrain::closePort);
-    m_deadlineTimer.start(int(m_deadline.remainingTime()));
     onBytesWritten();
 }
 
 OutputDrain::~OutputDrain()
 {
-    m_abandoned = true;
-    if (m_deviceDrain) {
-        m_deviceDrain->wait();
-        delete m_deviceDrain;
-    }
+    if (!m_deviceWait)
+        return;
+    m_deviceWait->abandoned = true;
+    const std::lock_guard<std::mutex> guard(m_deviceWait->lock);
+    m_deviceWait->drain = nullptr;
+}
+
+qint64 OutputDrain::heldByDevice() const
+{
+    return m_deviceWait ? m_deviceWait->held.load() : 0;
 }
 
 void OutputDrain::onBytesWritten()
 {
-    if (m_port.bytesToWrite() > 0 || m_deviceDrain)
+    if (m_port.bytesToWrite() > 0 || m_deviceWait)
         return;
+    m_deviceWait = std::make_shared<DeviceWait>();
+    m_deviceWait->drain = this;
     const PortHandle handle = DeviceQueue::duplicate(m_port.handle());
-    if (!DeviceQueue::isValid(handle)) {
-        closePort();
-        return;
+    if (DeviceQueue::isValid(handle)) {
+        try {
+            std::thread(&OutputDrain::waitForDevice, handle, m_deviceWait).detach();
+            return;
+        } catch (const std::system_error &) {
+            DeviceQueue::release(handle);
+        }
     }
-    m_deviceDrain = QThread::create([handle, deadline = m_deadline, abandoned = &m_abandoned] {
-        drainDevice(handle, deadline, *abandoned);
-        DeviceQueue::release(handle);
-    });
-    connect(m_deviceDrain, &QThread::finished, this, &OutputDrain::closePort);
-    m_deviceDrain->start();
+    // Out of handles or threads, the drain cannot wait for the device: the port's close does.
+    QMetaObject::invokeMethod(this, &OutputDrain::sent, Qt::QueuedConnection);
 }
 
-void OutputDrain::closePort()
+void OutputDrain::waitForDevice(PortHandle handle, const std::shared_ptr<DeviceWait> &wait)
 {
-    // The device drain's end is queued, and may arrive after the deadline or a close elsewhere
-    // has already stopped the drain.
-    if (!m_keepRunning)
-        return;
-    stop();
-    m_port.close();
-    emit portClosed();
-}
-
-void OutputDrain::stop()
-{
-    m_abandoned = true;
-    m_deadlineTimer.stop();
-    m_port.disconnect(this);
-    m_keepRunning.reset();
+    bool sent = false;
+    while (!wait->abandoned) {
+        const std::optional<qint64> held = DeviceQueue::queued(handle);
+        if (!held)
+            break;
+        wait->held = *held;
+        if (*held == 0) {
+            sent = DeviceQueue::waitForTransmitter(handle);
+            break;
+        }
+        std::this_thread::sleep_for(QueuePollInterval);
+    }
+    // Let go before telling: the port's own close is then the device's last, with nothing left
+    // for it to wait for. An abandoned drain's port is closed already, so that this close, which
+    // a stalled device can hold up, is the thread's.
+    DeviceQueue::release(handle);
+    const std::lock_guard<std::mutex> guard(wait->lock);
+    if (wait->drain)
+        QMetaObject::invokeMethod(wait->drain, sent ? &OutputDrain::sent : &OutputDrain::failed, Qt::QueuedConnection);
 }

@@ -3,55 +3,45 @@
 #ifndef OUTPUTDRAIN_H
 #define OUTPUTDRAIN_H
 
-#include <QDeadlineTimer>
-#include <QObject>
-#include <QTimer>
+#include "porthandle.h"
 
-#include <atomic>
+#include <QObject>
+
 #include <memory>
 
-class QEventLoopLocker;
 class QSerialPort;
-class QThread;
 
-// Whether bytes written to the port are still on their way: in the port's buffer or in the driver's.
-bool hasQueuedOutput(QSerialPort &port);
-
-// When a close of the port must be over: the time the line needs to carry what is queued on it,
-// and alsoQueued bytes more, twice over, and a second to spare.
-QDeadlineTimer drainDeadline(QSerialPort &port, qint64 alsoQueued = 0);
-
-// Writes out everything queued on an open port and waits, for a bounded time,
-// until the device has sent it at the port's rate.
-void drainOutput(QSerialPort &port);
-
-// The same without blocking, then the port is closed: the event loop runs meanwhile, and the
-// application does not quit on its own until the port is closed, even when its last window has.
+// Sees the bytes written to an open port out of the device while the event loop runs: the port's
+// own buffer first, then the driver's queue and the transmitter, which a thread waits for on a
+// handle of its own. The drain never closes the port, and nothing ever waits for its thread: a
+// thread that a stalled device holds up ends by itself once the device lets it go.
 class OutputDrain : public QObject
 {
     Q_OBJECT
 
 public:
-    // The port must be open; the drain ends by the deadline at the latest (see drainDeadline()).
-    OutputDrain(QSerialPort &port, const QDeadlineTimer &deadline, QObject *parent = nullptr);
+    // The port must stay open until the drain is deleted.
+    explicit OutputDrain(QSerialPort &port, QObject *parent = nullptr);
+    // Lets the thread go on alone, if it still waits.
     ~OutputDrain() override;
 
+    // What the driver held for the device when the thread last asked; 0 before it first asked.
+    qint64 heldByDevice() const;
+
 signals:
-    // Once, when the port is closed: by the drain, or by anyone else meanwhile.
-    void portClosed();
+    // Once: everything written has left the device.
+    void sent();
+    // Once: the device could no longer tell what it holds, or failed to send it.
+    void failed();
 
 private:
+    struct DeviceWait;
+
     void onBytesWritten();
-    void closePort();
-    void stop();
+    static void waitForDevice(PortHandle handle, const std::shared_ptr<DeviceWait> &wait);
 
     QSerialPort &m_port;
-    const QDeadlineTimer m_deadline;
-    QTimer m_deadlineTimer;
-    std::unique_ptr<QEventLoopLocker> m_keepRunning;
-    // Waits on its own copy of the handle for the driver to send what it holds.
-    QThread *m_deviceDrain = nullptr;
-    std::atomic_bool m_abandoned{false};
+    std::shared_ptr<DeviceWait> m_deviceWait;
 };
 
 #endif // OUTPUTDRAIN_H

@@ -2,7 +2,6 @@
 
 #include "portlist.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -11,9 +10,20 @@
 
 namespace PortList {
 
-bool operator==(const Entry &a, const Entry &b)
+namespace {
+
+bool saysNothing(const FoundPort &port)
 {
-    return a.name == b.name && a.toolTip == b.toolTip;
+    return port.description.isEmpty() && port.manufacturer.isEmpty() && port.serialNumber.isEmpty()
+            && port.stableLink.isEmpty();
+}
+
+} // namespace
+
+bool operator==(const FoundPort &a, const FoundPort &b)
+{
+    return a.name == b.name && a.description == b.description && a.manufacturer == b.manufacturer
+            && a.serialNumber == b.serialNumber && a.stableLink == b.stableLink;
 }
 
 QStringList defaultNames()
@@ -22,32 +32,21 @@ QStringList defaultNames()
             QStringLiteral("COM5"), QStringLiteral("COM6"), QStringLiteral("COM7"), QStringLiteral("COM8")};
 }
 
-QString toolTip(const FoundPort &port)
+QList<FoundPort> merged(const QList<FoundPort> &found)
 {
-    QStringList lines;
-    if (!port.description.isEmpty())
-        lines.append(port.description);
-    if (!port.manufacturer.isEmpty())
-        lines.append(QCoreApplication::translate("Dialog", "Manufacturer: %1").arg(port.manufacturer));
-    if (!port.serialNumber.isEmpty())
-        lines.append(QCoreApplication::translate("Dialog", "Serial number: %1").arg(port.serialNumber));
-    if (!port.stableLink.isEmpty())
-        lines.append(QCoreApplication::translate("Dialog", "Stable name: %1").arg(port.stableLink));
-    return lines.join(QLatin1Char('\n'));
-}
-
-QList<Entry> merged(const QList<FoundPort> &found)
-{
-    QList<Entry> entries;
-    for (const QString &name : defaultNames())
-        entries.append({name, QString()});
+    QList<FoundPort> entries;
+    for (const QString &name : defaultNames()) {
+        FoundPort entry;
+        entry.name = name;
+        entries.append(entry);
+    }
     for (const FoundPort &port : found) {
         const auto same = std::find_if(entries.begin(), entries.end(),
-                                       [&port](const Entry &entry) { return entry.name == port.name; });
+                                       [&port](const FoundPort &entry) { return entry.name == port.name; });
         if (same == entries.end())
-            entries.append({port.name, toolTip(port)});
-        else if (same->toolTip.isEmpty())
-            same->toolTip = toolTip(port);
+            entries.append(port);
+        else if (saysNothing(*same))
+            *same = port;
     }
     return entries;
 }

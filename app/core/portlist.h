@@ -9,7 +9,7 @@
 #include <QStringList>
 
 // The names the port box offers: the eight the tester always had, then the serial ports
-// this machine has, each by the name a user would type.
+// this machine has, each by the name a user would type, with what each says of itself.
 namespace PortList {
 
 // A serial port the machine has, and what it says of itself; empty where not known.
@@ -23,22 +23,13 @@ struct FoundPort
     QString stableLink;
 };
 
-struct Entry
-{
-    QString name;
-    QString toolTip;
-};
-
-bool operator==(const Entry &a, const Entry &b);
+bool operator==(const FoundPort &a, const FoundPort &b);
 
 QStringList defaultNames();
 
-// One line for each thing the port says of itself; empty when it says nothing.
-QString toolTip(const FoundPort &port);
-
-// The default names, then every found port not already among them, in the order found.
-// A default name that is also found takes the found port's tooltip.
-QList<Entry> merged(const QList<FoundPort> &found);
+// The default names, then every found port not already among them, in the order found. A default
+// name holds only its name unless it is also found, and then it is the found port.
+QList<FoundPort> merged(const QList<FoundPort> &found);
 
 // The links in a directory of stable device names, such as /dev/serial/by-id, keyed by the
 // device each one points to; the first by name where several point to one device.

@@ -38,7 +38,10 @@ TcpLink::TcpLink(QObject *parent)
 {
     connect(m_socket, &QTcpSocket::connected, this, &TcpLink::onConnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &TcpLink::readyRead);
-    connect(m_socket, &QTcpSocket::bytesWritten, this, &TcpLink::writeNextFrames);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) {
+        m_handedOver += bytes;
+        writeNextFrames();
+    });
     connect(m_socket, &QTcpSocket::stateChanged, this, &TcpLink::onSocketStateChanged);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &TcpLink::onSocketError);
     m_bound.setSingleShot(true);
@@ -149,9 +152,10 @@ void TcpLink::onSocketStateChanged(QAbstractSocket::SocketState socketState)
     // What came before the end is still the TNC's answer.
     if (m_socket->bytesAvailable() > 0)
         emit readyRead();
+    const int notSent = framesNotSent();
     m_state = State::Closed;
     reset();
-    emit wentAway();
+    emit wentAway(notSent);
 }
 
 void TcpLink::onSocketError(QAbstractSocket::SocketError error)
@@ -195,6 +199,7 @@ void TcpLink::writeNextFrames()
 QByteArray TcpLink::takeBatch()
 {
     m_inSocket.clear();
+    m_handedOver = 0;
     QByteArray batch;
     while (!m_unsent.isEmpty() && (batch.isEmpty() || batch.size() + m_unsent.constFirst().size() <= WriteBatchBytes)) {
         m_inSocket.append(m_unsent.takeFirst());
@@ -213,9 +218,7 @@ void TcpLink::finishSending()
 int TcpLink::framesNotSent() const
 {
     // The frames of the last batch that the socket handed to the system whole went out.
-    qint64 handedOver = -m_socket->bytesToWrite();
-    for (const QByteArray &frame : m_inSocket)
-        handedOver += frame.size();
+    qint64 handedOver = m_handedOver;
     int notSent = int(m_unsent.size());
     for (const QByteArray &frame : m_inSocket) {
         handedOver -= frame.size();
@@ -237,5 +240,6 @@ void TcpLink::reset()
     m_bound.stop();
     m_unsent.clear();
     m_inSocket.clear();
+    m_handedOver = 0;
     m_sendingEnded = false;
 }

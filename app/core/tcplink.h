@@ -69,8 +69,9 @@ signals:
     void connectFailed(TcpLink::Failure failure, const QString &systemText);
     void readyRead();
     // The TNC closed or reset the connection while the link was connected or closing, after
-    // every byte it sent before was handed over. The link is Closed.
-    void wentAway();
+    // every byte it sent before was handed over; so many queued frames had not been handed whole
+    // to the system. The link is Closed.
+    void wentAway(int framesNotSent);
     // The close that close() began is over: so many queued frames did not go out whole, because
     // the link was closed before the TNC took them or still connected.
     void closed(int framesNotSent);
@@ -98,7 +99,9 @@ private:
     // it has handed the last ones to the system, so that a close that runs out of time knows
     // which frames went out whole.
     QByteArrayList m_unsent;
+    // The last batch's frames, and how many of its bytes the socket has handed to the system.
     QByteArrayList m_inSocket;
+    qint64 m_handedOver = 0;
     // Set once the TNC has been told that no more comes: its close of its side is then the end
     // of the link's close, not a TNC that went away.
     bool m_sendingEnded = false;

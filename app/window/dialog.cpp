@@ -6,6 +6,7 @@
 #include "kissframe.h"
 #include "kissservers.h"
 #include "networkwords.h"
+#include "openfailuretext.h"
 #include "portaddress.h"
 #include "portbox.h"
 #include "portlist.h"
@@ -20,24 +21,23 @@
 
 namespace {
 
-constexpr int SettleMs = 500;
-
 // Makes the box's rows the entries, leaving rows that are already right as they are.
-void showPortEntries(QComboBox &box, const QList<PortList::Entry> &entries)
+void showPortEntries(QComboBox &box, const QList<PortList::FoundPort> &entries)
 {
     QStringList names;
-    for (const PortList::Entry &entry : entries)
+    for (const PortList::FoundPort &entry : entries)
         names.append(entry.name);
     for (int row = box.count() - 1; row >= 0; --row) {
         if (!names.contains(box.itemText(row)))
             box.removeItem(row);
     }
     for (int row = 0; row < entries.size(); ++row) {
-        const PortList::Entry &entry = entries.at(row);
+        const PortList::FoundPort &entry = entries.at(row);
         if (row >= box.count() || box.itemText(row) != entry.name)
             box.insertItem(row, entry.name);
-        if (box.itemData(row, Qt::ToolTipRole).toString() != entry.toolTip)
-            box.setItemData(row, entry.toolTip.isEmpty() ? QVariant() : QVariant(entry.toolTip), Qt::ToolTipRole);
+        const QString toolTip = PortBox::toolTip(entry);
+        if (box.itemData(row, Qt::ToolTipRole).toString() != toolTip)
+            box.setItemData(row, toolTip.isEmpty() ? QVariant() : QVariant(toolTip), Qt::ToolTipRole);
     }
     while (box.count() > entries.size())
         box.removeItem(box.count() - 1);
@@ -64,6 +64,17 @@ QIcon applicationIcon()
     return icon;
 }
 
+QString breakReason(PortSession::BreakCause cause)
+{
+    switch (cause) {
+    case PortSession::BreakCause::DeviceGone:
+        return Dialog::tr("The device was disconnected or switched off.");
+    case PortSession::BreakCause::TncGone:
+        return Dialog::tr("The TNC program closed the connection: it may have been stopped or restarted.");
+    }
+    return QString();
+}
+
 } // namespace
 
 Dialog::Dialog(QWidget *parent)
@@ -71,6 +82,9 @@ Dialog::Dialog(QWidget *parent)
     , m_form(new DialogForm)
 {
     m_form->setupUi(this);
+    // The form places the widgets by hand for its own size: the window keeps that size, so that no
+    // drag of its frame hides the buttons or opens a grey margin. A dialog shows no size grip.
+    setFixedSize(size());
     // The resource is linked from a static library: nothing else would keep it in the program.
     Q_INIT_RESOURCE(icons);
     setWindowIcon(applicationIcon());
@@ -100,27 +114,20 @@ Dialog::Dialog(QWidget *parent)
     m_form->label_2->setBuddy(m_form->baudRateBox);
     m_form->label_3->setBuddy(m_form->Callsign);
 
-    m_receiveTimer = new QTimer(this);
-    m_receiveTimer->setSingleShot(true);
-    m_receiveTimer->setInterval(SettleMs);
-    // A coarse timer may fire 5% early, splitting a burst whose gaps are just under the settle time.
-    m_receiveTimer->setTimerType(Qt::PreciseTimer);
-
-    m_session = new PortSession;
+    m_session = new PortSession(this);
+    // The session keeps the rate from here on; the box hands it each one the user chooses.
+    onBaudRateChanged(m_form->baudRateBox->currentIndex());
 
     connect(m_form->baudRateBox, qOverload<int>(&QComboBox::currentIndexChanged), this, &Dialog::onBaudRateChanged);
     connect(m_form->portBox, &QComboBox::editTextChanged, this, &Dialog::onPortNameChanged);
     connect(m_form->OpenButton, &QPushButton::clicked, this, &Dialog::onOpenButtonClicked);
     connect(m_form->CloseButton, &QPushButton::clicked, this, &Dialog::onCloseButtonClicked);
     connect(m_form->sendButton, &QPushButton::clicked, this, &Dialog::onSendButtonClicked);
-    connect(m_receiveTimer, &QTimer::timeout, this, &Dialog::processReceivedData);
-    connect(m_session, &PortSession::readyRead, this, &Dialog::onReadyRead);
+    connect(&m_session->receiver(), &Receiver::reportDue, this, &Dialog::onReadyRead);
     connect(m_session, &PortSession::stateChanged, this, &Dialog::showPortState);
+    connect(m_session, &PortSession::openFailed, this, &Dialog::onOpenFailed);
     connect(m_session, &PortSession::broke, this, &Dialog::onPortBroke);
     connect(m_session, &PortSession::framesNotSent, this, &Dialog::onFramesNotSent);
-    connect(m_session, &PortSession::openFailed, this, [this](const QString &reason, const QString &help) {
-        warn(tr("Could not open the port %1.").arg(shownPortName(m_session->portName())), reason, help);
-    });
 }
 
 Dialog::~Dialog()
@@ -128,6 +135,7 @@ Dialog::~Dialog()
     delete m_form;
     // The form is gone: nothing the port reports while it drains may reach the widgets.
     m_session->disconnect(this);
+    m_session->receiver().disconnect(this);
     delete m_session;
 }
 
@@ -147,8 +155,7 @@ void Dialog::done(int r)
 void Dialog::onPortNameChanged(const QString &name)
 {
     showBaudRateFor(name);
-    if (m_session->state() == PortSession::State::Open)
-        onCloseButtonClicked();
+    onCloseButtonClicked();
 }
 
 void Dialog::onBaudRateChanged(int idx)
@@ -164,9 +171,7 @@ void Dialog::onOpenButtonClicked()
              tr("Type the name of the port the TNC is attached to, or pick one from the list."));
         return;
     }
-    PortSettings settings = testerPortSettings;
-    settings.baudRate = m_form->baudRateBox->currentData(Qt::UserRole).toInt();
-    m_session->open(m_form->portBox->currentText(), settings);
+    m_session->open(m_form->portBox->currentText());
 }
 
 void Dialog::onCloseButtonClicked()
@@ -179,33 +184,32 @@ void Dialog::onSendButtonClicked()
     m_session->writeFrame(Kiss::testFrame(m_form->Callsign->text()));
 }
 
+// The session's receiver has a burst due for its report.
 void Dialog::onReadyRead()
 {
-    // Taken at once, however little came: the port would otherwise hold a fresh chunk of its
-    // buffer for every read until the line goes quiet.
-    m_received.append(m_session->readAll());
-    m_receiveTimer->start();
+    processReceivedData();
 }
 
 void Dialog::processReceivedData()
 {
-    if (!m_received.isReportDue())
-        return;
-
-    const QString line = tr("Packet Received From: ");
-    const QByteArray data = m_received.take();
-    if (const std::optional<QString> sender = Kiss::sender(data))
-        m_form->recvEdit->appendPlainText(line + Kiss::printable(*sender));
+    const QByteArray burst = m_session->receiver().takeBurst();
+    if (const std::optional<QString> sender = Kiss::sender(burst))
+        m_form->recvEdit->appendPlainText(tr("Packet Received From: ") + Kiss::printable(*sender));
 }
 
-void Dialog::onPortBroke(const QString &reason)
+void Dialog::onOpenFailed(const OpenFailure::Cause &cause)
 {
-    // A frame that came in before the device went away is still the TNC's answer.
-    m_receiveTimer->stop();
-    processReceivedData();
+    warn(tr("Could not open the port %1.").arg(shownPortName(m_session->portName())), OpenFailureText::reason(cause),
+         OpenFailureText::help(cause));
+}
+
+void Dialog::onPortBroke(PortSession::BreakCause cause, int framesNotSent)
+{
     // Once the window has gone, a box would keep the program running with no window to return to.
     if (isVisible())
-        warn(tr("The port %1 stopped working and was closed.").arg(shownPortName(m_session->portName())), reason);
+        warn(tr("The port %1 stopped working and was closed.").arg(shownPortName(m_session->portName())),
+             breakReason(cause),
+             framesNotSent > 0 ? tr("%n queued frame(s) were not sent.", nullptr, framesNotSent) : QString());
 }
 
 void Dialog::onFramesNotSent(int count)
@@ -222,9 +226,6 @@ void Dialog::onFramesNotSent(int count)
 
 void Dialog::showPortState(PortSession::State state)
 {
-    // Whatever was received is not reported once the port has closed, nor after it has opened again.
-    if (state != PortSession::State::Closing)
-        m_received.clear();
     // Neither button while queued frames still go out.
     m_form->CloseButton->setEnabled(state == PortSession::State::Open);
     m_form->OpenButton->setEnabled(state == PortSession::State::Closed);

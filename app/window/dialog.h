@@ -4,12 +4,10 @@
 #define DIALOG_H
 
 #include "portsession.h"
-#include "receivebuffer.h"
 
 #include <QDialog>
 
 class DialogForm;
-class QTimer;
 
 class Dialog : public QDialog
 {
@@ -35,7 +33,8 @@ private slots:
     void processReceivedData();
 
 private:
-    void onPortBroke(const QString &reason);
+    void onOpenFailed(const OpenFailure::Cause &cause);
+    void onPortBroke(PortSession::BreakCause cause, int framesNotSent);
     void onFramesNotSent(int count);
     void showPortState(PortSession::State state);
     void showBaudRateFor(const QString &portName);
@@ -43,9 +42,7 @@ private:
     void warn(const QString &text, const QString &reason, const QString &help = QString());
 
     DialogForm *m_form = nullptr;
-    QTimer *m_receiveTimer = nullptr;
     PortSession *m_session = nullptr;
-    ReceiveBuffer m_received;
 };
 
 #endif // DIALOG_H

@@ -26,13 +26,15 @@ QString baudRateNote()
     return tr("A TNC on the network has no baud rate. The rate chosen here is kept for the next serial port.");
 }
 
-QList<PortList::Entry> serverEntries(const QList<KissServers::UsualPort> &servers)
+QList<PortList::FoundPort> serverEntries(const QList<KissServers::UsualPort> &servers)
 {
-    QList<PortList::Entry> entries;
+    QList<PortList::FoundPort> entries;
     for (const KissServers::UsualPort &server : servers) {
-        entries.append(
-                {KissServers::portName(server.port),
-                 tr("A KISS TNC over TCP on this machine: %1 usually listens at this port.").arg(server.program)});
+        PortList::FoundPort entry;
+        entry.name = KissServers::portName(server.port);
+        entry.description
+                = tr("A KISS TNC over TCP on this machine: %1 usually listens at this port.").arg(server.program);
+        entries.append(entry);
     }
     return entries;
 }

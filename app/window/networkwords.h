@@ -18,9 +18,9 @@ QString portNameRule();
 // Why the baud box does nothing while a network name is in the port box.
 QString baudRateNote();
 
-// The port list's entries for the TNC programs found listening on this machine, after the
-// serial ports, each with a tooltip naming the program that usually listens there.
-QList<PortList::Entry> serverEntries(const QList<KissServers::UsualPort> &servers);
+// The port list's entries for the TNC programs found listening on this machine, to come after the
+// serial ports, each saying which program usually listens there.
+QList<PortList::FoundPort> serverEntries(const QList<KissServers::UsualPort> &servers);
 
 } // namespace NetworkWords
 

@@ -4,10 +4,25 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QScrollBar>
 
 namespace PortBox {
+
+QString toolTip(const PortList::FoundPort &port)
+{
+    QStringList lines;
+    if (!port.description.isEmpty())
+        lines.append(port.description);
+    if (!port.manufacturer.isEmpty())
+        lines.append(QCoreApplication::translate("Dialog", "Manufacturer: %1").arg(port.manufacturer));
+    if (!port.serialNumber.isEmpty())
+        lines.append(QCoreApplication::translate("Dialog", "Serial number: %1").arg(port.serialNumber));
+    if (!port.stableLink.isEmpty())
+        lines.append(QCoreApplication::translate("Dialog", "Stable name: %1").arg(port.stableLink));
+    return lines.join(QLatin1Char('\n'));
+}
 
 void fitListToEntries(QComboBox &box)
 {

@@ -3,13 +3,16 @@
 #ifndef PORTBOX_H
 #define PORTBOX_H
 
-#include <QString>
+#include "portlist.h"
 
 class QComboBox;
 
-// How the port box shows names longer than itself, such as those under /dev/serial/by-id/: the
-// form keeps the box narrow, so the list and the tooltip show them whole.
+// How the port box shows its ports: what each says of itself, and names longer than the box, such
+// as those under /dev/serial/by-id/, which the form keeps narrow, whole in the list and the tooltip.
 namespace PortBox {
+
+// One line for each thing the port says of itself; empty when it says nothing.
+QString toolTip(const PortList::FoundPort &port);
 
 // Makes the box's drop-down list at least as wide as its widest entry, wider than the box where
 // need be. To be called again whenever the entries change.

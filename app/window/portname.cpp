@@ -2,6 +2,8 @@
 
 #include "portname.h"
 
+#include "kissframe.h"
+
 #include <QTextBoundaryFinder>
 
 namespace {
@@ -11,8 +13,9 @@ constexpr int MaxShownLength = 60;
 
 } // namespace
 
-QString shownPortName(const QString &name)
+QString shownPortName(const QString &given)
 {
+    const QString name = Kiss::printable(given);
     if (name.size() <= MaxShownLength)
         return keptOnOneLine(name);
 

@@ -6,8 +6,9 @@
 #include <QString>
 
 // A port name as a message shows it: a long one (a paste into the wrong box, say) keeps its
-// beginning and end around an ellipsis, so that the message still fits on the screen; and it is
-// kept on one line, as keptOnOneLine() does.
+// beginning and end around an ellipsis, so that the message still fits on the screen; its control
+// characters are shown as dots, as in the report lines; and it is kept on one line, as
+// keptOnOneLine() does.
 QString shownPortName(const QString &name);
 
 // The text with a word joiner (U+2060) at each place where a line could break inside it: Qt would

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef RECEIVER_H
+#define RECEIVER_H
+
+#include "receivebuffer.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+
+// What the TNC sends, kept in bursts: each arrival joins the burst and starts its settle time
+// again, and once the line has been quiet that long a burst of at least ReportThreshold bytes is
+// due for a report. It takes bytes from whatever connection has them, and knows nothing of it.
+class Receiver : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds SettleTime{500};
+
+    explicit Receiver(QObject *parent = nullptr);
+
+    // Tests wait less than the user does.
+    void setSettleTime(std::chrono::milliseconds time);
+
+    // Bytes as they arrive, however few.
+    void receive(const QByteArray &bytes);
+    // The line has ended, as when the device went away: a burst that waits is due at once,
+    // as if the line had gone quiet.
+    void reportNow();
+    // Drops what waits, reported or not, as when the port has closed.
+    void clear();
+
+    // Whether a burst waits for the line to go quiet.
+    bool isSettling() const { return m_settle.isActive(); }
+    // The burst whose report is due, leaving none; empty when none is.
+    QByteArray takeBurst();
+
+signals:
+    // A burst is due: takeBurst() gives it. A burst not taken before the next is due is dropped.
+    void reportDue();
+
+private:
+    void settle();
+
+    ReceiveBuffer m_waiting;
+    QByteArray m_due;
+    QTimer m_settle;
+};
+
+#endif // RECEIVER_H
