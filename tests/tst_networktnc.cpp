@@ -149,6 +149,8 @@ void NetworkTncTest::tncGoingAwayIsTold()
     QCOMPARE(window.receivedLines(), QStringList{QStringLiteral("Packet Received From: N7EN12")});
     QCOMPARE(TesterWindow::textOf(window.warnings().constFirst()),
              QStringLiteral("The port %1 stopped working and was closed.").arg(server.name()));
+    QCOMPARE(window.warnings().constFirst()->informativeText(),
+             QStringLiteral("The TNC program closed the connection: it may have been stopped or restarted."));
     QVERIFY(window.isShownClosed());
     QTest::qWait(300);
     QCOMPARE(window.warnings().size(), 1);
