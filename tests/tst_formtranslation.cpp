@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "ax25bytes.h"
 #include "framebytes.h"
+#include "kissframe.h"
 #include "pseudoterminal.h"
+#include "reportbox.h"
+#include "reportprobe.h"
 #include "testerwindow.h"
 #include "tncserver.h"
+#include "uartsampling.h"
+
+#include <QMenu>
 
 #include <QSerialPort>
 #include <QTemporaryDir>
@@ -83,6 +90,9 @@ private slots:
     void openFailureHelpIsTranslated();
     void warningReasonIsTranslated_data();
     void warningReasonIsTranslated();
+    void reportLineIsTranslated_data();
+    void reportLineIsTranslated();
+    void reportDetailsAreTranslated();
     void networkFailureIsTranslated();
     void toolTipIsTranslated_data();
     void toolTipIsTranslated();
@@ -126,15 +136,15 @@ QObject *formObject(Dialog &dialog, const char *name)
 }
 
 // Every question for the text was under the window's class, the form's too, as a plain text
-// without plural.
-void verifyAskedUnderDialog(const RecordingTranslator &translator, const QByteArray &source)
+// with the given count for its plural, or without plural.
+void verifyAskedUnderDialog(const RecordingTranslator &translator, const QByteArray &source, int n = -1)
 {
     const QList<RecordingTranslator::Call> calls = translator.callsFor(source);
     QVERIFY2(!calls.isEmpty(), source.constData());
     for (const RecordingTranslator::Call &call : calls) {
         QCOMPARE(call.context, QByteArray("Dialog"));
         QVERIFY2(!call.hasDisambiguation, source.constData());
-        QCOMPARE(call.n, -1);
+        QCOMPARE(call.n, n);
     }
 }
 
@@ -317,6 +327,88 @@ void FormTranslationTest::warningReasonIsTranslated()
     QVERIFY(window.warnings().constFirst()->informativeText().startsWith(
             RecordingTranslator::marked(QString::fromUtf8(source))));
     verifyAskedUnderDialog(*m_translator, source);
+}
+
+void FormTranslationTest::reportLineIsTranslated_data()
+{
+    QTest::addColumn<QByteArray>("burst");
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("TNC port") << Ax25Bytes::kissFrameOnPort(0x10) << QByteArray(" (TNC port %1)") << -1
+                              << QStringLiteral("{Packet Received From: }Q0QQ  { (TNC port 1)}");
+    QTest::newRow("text") << QByteArray("cmd:KISS ON\r\ncmd:")
+                          << QByteArray("Text from the TNC, which may not be in KISS mode: \"%1\"") << -1
+                          << QStringLiteral(
+                                     "{Text from the TNC, which may not be in KISS mode: \"cmd:KISS ON..cmd:\"}");
+    const QByteArray unframed = readAtRate(kissFrameFrom("a260a2a24040").repeated(4), 9600, 1200);
+    QTest::newRow("no frame") << unframed
+                              << QByteArray("%n byte(s) with no KISS frame in them: the TNC's line rate may not be %1 "
+                                            "baud")
+                              << int(unframed.size())
+                              << QStringLiteral(
+                                         "{%1 byte(s) with no KISS frame in them: the TNC's line rate may not be "
+                                         "1200 baud}")
+                                         .arg(unframed.size());
+    QTest::newRow("command") << QByteArray::fromHex("c00132c0").repeated(4)
+                             << QByteArray("KISS command %1 arrived, not a received frame") << -1
+                             << QStringLiteral("{KISS command TXDELAY arrived, not a received frame}");
+    QTest::newRow("not AX.25") << kissFrameFrom("a260a2a24040").left(16)
+                               << QByteArray("A frame of %n byte(s) arrived that is not AX.25") << 14
+                               << QStringLiteral("{A frame of 14 byte(s) arrived that is not AX.25}");
+}
+
+void FormTranslationTest::reportLineIsTranslated()
+{
+    QFETCH(QByteArray, burst);
+    QFETCH(QByteArray, source);
+    QFETCH(int, n);
+    QFETCH(QString, line);
+
+    m_translator = std::make_unique<RecordingTranslator>(true);
+    QVERIFY(QCoreApplication::installTranslator(m_translator.get()));
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    TesterWindow window;
+    window.open(device.devicePath());
+    QVERIFY(window.isShownOpen());
+
+    QVERIFY(device.send(burst));
+    QTRY_COMPARE_WITH_TIMEOUT(window.receivedLines(), QStringList{line}, 5000);
+    verifyAskedUnderDialog(*m_translator, source, n);
+}
+
+void FormTranslationTest::reportDetailsAreTranslated()
+{
+    m_translator = std::make_unique<RecordingTranslator>(true);
+    QVERIFY(QCoreApplication::installTranslator(m_translator.get()));
+    QPlainTextEdit box;
+    auto *report = new ReportBox(&box);
+    box.show();
+    const QDateTime arrival(QDate(2024, 5, 1), QTime(12, 34, 56, 789));
+    const QByteArray longBurst = Kiss::testFrame(QStringLiteral("Q0QQ")) + QByteArray(300, 'x');
+    for (int line = 0; line <= ReportBox::KeptDetails; ++line)
+        report->report(longBurst, arrival, 1200);
+
+    QCOMPARE(ReportProbe::toolTipOfLine(&box, 0),
+             RecordingTranslator::marked(
+                     QStringLiteral("The details of this line were dropped: only the last 1000 lines keep theirs.")));
+    verifyAskedUnderDialog(*m_translator, "The details of this line were dropped: only the last %1 lines keep theirs.");
+
+    const QStringList details = ReportProbe::toolTipOfLine(&box, ReportBox::KeptDetails).split(QLatin1Char('\n'));
+    QCOMPARE(details.at(1), QStringLiteral("{Arrived at 2024-05-01 12:34:56.789}"));
+    QCOMPARE(details.at(2), QStringLiteral("{334 byte(s) as received:}"));
+    QCOMPARE(details.last(), QStringLiteral("{and 78 more byte(s)}"));
+    verifyAskedUnderDialog(*m_translator, "Arrived at %1");
+    verifyAskedUnderDialog(*m_translator, "%n byte(s) as received:", 334);
+    verifyAskedUnderDialog(*m_translator, "and %n more byte(s)", 78);
+
+    QMenu *menu = ReportProbe::menuOfLine(&box, 0);
+    QVERIFY(menu);
+    QVERIFY(ReportProbe::copyDetailsIn(menu, QStringLiteral("{Copy Details}")));
+    menu->close();
+    verifyAskedUnderDialog(*m_translator, "Copy Details");
 }
 
 void FormTranslationTest::networkFailureIsTranslated()

@@ -1,18 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "ax25bytes.h"
+#include "reportprobe.h"
 #include "testerwindow.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,8 +65,13 @@ public:
     // frames it transmits are printed with an L or H after the channel instead.
     bool hasDecoded(const QString &callsign, qsizetype mark) const
     {
-        const QRegularExpression received(QStringLiteral("^\\[0(\\.\\d+)?\\] ") + QRegularExpression::escape(callsign)
-                                                  + QStringLiteral(">TEST:This is a test\\.$"),
+        return hasDecodedFrame(callsign + QStringLiteral(">TEST:This is a test."), mark);
+    }
+    // The same for a frame in its monitor form.
+    bool hasDecodedFrame(const QString &monitorForm, qsizetype mark) const
+    {
+        const QRegularExpression received(QStringLiteral("^\\[0(\\.\\d+)?\\] ")
+                                                  + QRegularExpression::escape(monitorForm) + QLatin1Char('$'),
                                           QRegularExpression::MultilineOption);
         return received.match(m_output.mid(mark)).hasMatch();
     }
@@ -122,6 +134,7 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void roundTripsInOneWindow();
+    void frameWithAPath();
     void cleanupTestCase();
 
 private:
@@ -197,6 +210,35 @@ void LoopbackTest::roundTripsInOneWindow()
         QTRY_VERIFY2_WITH_TIMEOUT(m_tnc->hasDecoded(callsign, mark), qPrintable(m_tnc->output().mid(mark)),
                                   RoundTripMs);
     }
+    QVERIFY(window.warnings().isEmpty());
+}
+
+// Another KISS client keys a frame with SSIDs and a digipeater path through the same pseudo-
+// terminal; the window reports it as it came back over the air.
+void LoopbackTest::frameWithAPath()
+{
+    // Opened before the window opens the device, which then keeps any further opens out.
+    const int keyer = ::open(QFile::encodeName(m_tnc->device()).constData(), O_WRONLY | O_NOCTTY);
+    QVERIFY2(keyer >= 0, std::strerror(errno));
+    const auto closeKeyer = qScopeGuard([keyer] { ::close(keyer); });
+    TesterWindow window;
+    window.open(m_tnc->device());
+    QVERIFY(window.isShownOpen());
+
+    using namespace Ax25Bytes;
+    const QByteArray frame = kissFrame(
+            uiFrame(addressField({address("TEST"), address("Q0QQ", 7), address("RELAY", 0, true), address("WIDE2", 2)}),
+                    "Via a path"));
+    const QString monitorForm = QStringLiteral("Q0QQ-7>TEST,RELAY*,WIDE2-2:Via a path");
+    const qsizetype mark = m_tnc->mark();
+    QCOMPARE(::write(keyer, frame.constData(), size_t(frame.size())), ssize_t(frame.size()));
+
+    QTRY_VERIFY2_WITH_TIMEOUT(!window.receivedLines().isEmpty(), qPrintable(m_tnc->output().mid(mark)), RoundTripMs);
+    QCOMPARE(window.receivedLines(), QStringList{QStringLiteral("Packet Received From: Q0QQ  ")});
+    const QString details = ReportProbe::toolTipOfLine(window.recvEdit, 0);
+    QVERIFY2(details.startsWith(monitorForm + QLatin1Char('\n')), qPrintable(details));
+    QTRY_VERIFY2_WITH_TIMEOUT(m_tnc->hasDecodedFrame(monitorForm, mark), qPrintable(m_tnc->output().mid(mark)),
+                              RoundTripMs);
     QVERIFY(window.warnings().isEmpty());
 }
 

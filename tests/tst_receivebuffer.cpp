@@ -13,6 +13,7 @@ private slots:
     void reportDue_data();
     void reportDue();
     void takeLeavesNothing();
+    void arrivalIsThatOfTheFirstBytes();
     void longStreamStaysWithinCapacity_data();
     void longStreamStaysWithinCapacity();
 };
@@ -53,6 +54,26 @@ void ReceiveBufferTest::takeLeavesNothing()
     buffer.append(QByteArray(15, 'b'));
     QVERIFY(!buffer.isReportDue());
     QCOMPARE(buffer.take(), QByteArray(15, 'b'));
+}
+
+void ReceiveBufferTest::arrivalIsThatOfTheFirstBytes()
+{
+    ReceiveBuffer buffer;
+    const QDateTime before = QDateTime::currentDateTime();
+    buffer.append(QByteArray(15, 'a'));
+    const QDateTime after = QDateTime::currentDateTime();
+    QTest::qSleep(20);
+    // Neither what joins the bytes nor an empty arrival moves it.
+    buffer.append(QByteArray(1, 'b'));
+    buffer.append(QByteArray());
+    QVERIFY(before <= buffer.firstArrival() && buffer.firstArrival() <= after);
+
+    buffer.take();
+    // The next burst has its own.
+    QTest::qSleep(20);
+    const QDateTime next = QDateTime::currentDateTime();
+    buffer.append(QByteArray(1, 'c'));
+    QVERIFY(buffer.firstArrival() >= next);
 }
 
 void ReceiveBufferTest::longStreamStaysWithinCapacity_data()

@@ -2,14 +2,14 @@
 
 #include "receiver.h"
 
+#include "burst.h"
 #include "framebytes.h"
-#include "kissframe.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
-// Which bursts from the TNC are due for a report, when, and with which sender, without a window
-// and with a settle time shorter than the user's.
+// Which bursts from the TNC are due for a report, when, and which sender their line names, without
+// a window and with a settle time shorter than the user's.
 class ReceiverTest : public QObject
 {
     Q_OBJECT
@@ -18,6 +18,7 @@ private slots:
     void burst_data();
     void burst();
     void fifteenBytesWaitForMore();
+    void burstArrivesWithItsFirstBytes();
     void reportConsumesEverything_data();
     void reportConsumesEverything();
     void streamIsReportedAfterItEnds_data();
@@ -43,11 +44,11 @@ const QByteArray q0qq = kissFrameFrom("a260a2a24040");
 // The destination, then a sender field whose FEND comes transposed, as a TNC passes it on.
 const QByteArray backQuote0qq = kissFrameFrom("dbdc60a2a24040");
 
-// The sender as the window shows it, or nothing where the burst names none.
+// The sender the window's report line names, or nothing where the burst holds no data frame.
 QString shownSender(const QByteArray &burst)
 {
-    const std::optional<QString> sender = Kiss::sender(burst);
-    return sender ? Kiss::printable(*sender) : QString();
+    const Burst::Reading reading = Burst::read(burst);
+    return reading.kind == Burst::Kind::DataFrame ? reading.sender : QString();
 }
 
 struct SettlingReceiver
@@ -73,12 +74,12 @@ void ReceiverTest::burst_data()
     QTest::addColumn<QString>("sender"); // empty: the burst names none
 
     QTest::newRow("test frame") << q0qq << true << QStringLiteral("Q0QQ  ");
-    QTest::newRow("sixteen bytes") << q0qq.left(16) << true << QStringLiteral("Q0QQ  ");
+    QTest::newRow("sixteen bytes") << q0qq.left(16) << true << QString();
     QTest::newRow("fifteen bytes") << q0qq.left(15) << false << QString();
     QTest::newRow("two frames: one report, first sender")
             << q0qq + kissFrameFrom("9c6e8a9c6264") << true << QStringLiteral("Q0QQ  ");
-    QTest::newRow("low bit ignored") << kissFrameFrom("a261a2a34041") << true << QStringLiteral("Q0QQ  ");
-    QTest::newRow("FEND at offset 9") << kissFrameFrom("c060a2a24040") << true << QStringLiteral("`0QQ  ");
+    QTest::newRow("low bit set inside the sender") << kissFrameFrom("a261a2a34041") << true << QString();
+    QTest::newRow("FEND at offset 9") << kissFrameFrom("c060a2a24040") << true << QString();
     QTest::newRow("double FEND") << QByteArray(1, '\xc0') + kissFrameFrom("9c6e8a9c6264") << true
                                  << QStringLiteral("N7EN12");
     QTest::newRow("FENDs leaving too few") << QByteArray(4, '\xc0') + q0qq.left(13) << true << QString();
@@ -86,9 +87,8 @@ void ReceiverTest::burst_data()
             << kissFrameFrom("82148400fe40") << true << QStringLiteral("A.B.. ");
     QTest::newRow("transposed FEND in the sender") << backQuote0qq << true << QStringLiteral("`0QQ  ");
     QTest::newRow("sixteen bytes ending in a lone FESC")
-            << q0qq.left(9) + QByteArray::fromHex("dbdca2a2a240db") << true << QStringLiteral("`QQQ m");
-    QTest::newRow("not a frame: whatever stands there")
-            << QByteArray("012345678\x82\x84\x86\x88\x8a\x8c!!!!") << true << QStringLiteral("ABCDEF");
+            << q0qq.left(9) + QByteArray::fromHex("dbdca2a2a240db") << true << QString();
+    QTest::newRow("not a frame") << QByteArray("012345678\x82\x84\x86\x88\x8a\x8c!!!!") << true << QString();
 }
 
 void ReceiverTest::burst()
@@ -123,13 +123,29 @@ void ReceiverTest::fifteenBytesWaitForMore()
     QCOMPARE(line.receiver.takeBurst(), q0qq.left(16));
 }
 
+void ReceiverTest::burstArrivesWithItsFirstBytes()
+{
+    SettlingReceiver line;
+    const QDateTime before = QDateTime::currentDateTime();
+    line.receiver.receive(q0qq.left(15));
+    const QDateTime after = QDateTime::currentDateTime();
+    QVERIFY(line.settle());
+    // Later than the settle time, and not the burst's beginning.
+    line.receiver.receive(q0qq.mid(15));
+    QVERIFY(line.settle());
+
+    QCOMPARE(line.due.size(), 1);
+    QVERIFY(before <= line.receiver.dueArrival() && line.receiver.dueArrival() <= after);
+    QCOMPARE(line.receiver.takeBurst(), q0qq);
+}
+
 void ReceiverTest::reportConsumesEverything_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QString>("sender");
 
     QTest::newRow("test frame") << q0qq << QStringLiteral("Q0QQ  ");
-    QTest::newRow("exactly sixteen bytes") << q0qq.left(16) << QStringLiteral("Q0QQ  ");
+    QTest::newRow("exactly sixteen bytes") << q0qq.left(16) << QString();
     // Nineteen bytes wait, but only fourteen are left once the transpositions are undone.
     QTest::newRow("transpositions leaving too few")
             << q0qq.left(9) + QByteArray::fromHex("dbdcdbdcdbdcdbdcdbdc") << QString();

@@ -6,6 +6,8 @@
 
 void ReceiveBuffer::append(const QByteArray &bytes)
 {
+    if (m_bytes.isEmpty() && !bytes.isEmpty())
+        m_firstArrival = QDateTime::currentDateTime();
     m_bytes.append(bytes.constData(), qMin<qsizetype>(bytes.size(), Capacity - m_bytes.size()));
 }
 

@@ -4,6 +4,7 @@
 #define RECEIVEBUFFER_H
 
 #include <QByteArray>
+#include <QDateTime>
 
 // The bytes of one burst from the TNC, kept until the line goes quiet. Only the first frame of a
 // burst is ever reported, so whatever comes past the cap is dropped: a device that never stops
@@ -17,6 +18,8 @@ public:
 
     void append(const QByteArray &bytes);
     qsizetype size() const { return m_bytes.size(); }
+    // When the first of the bytes now waiting came, as the local time.
+    QDateTime firstArrival() const { return m_firstArrival; }
     bool isReportDue() const { return m_bytes.size() >= ReportThreshold; }
     // Everything waiting, leaving the buffer empty.
     QByteArray take();
@@ -24,6 +27,7 @@ public:
 
 private:
     QByteArray m_bytes;
+    QDateTime m_firstArrival;
 };
 
 #endif // RECEIVEBUFFER_H

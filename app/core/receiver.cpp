@@ -47,6 +47,7 @@ void Receiver::settle()
 {
     if (!m_waiting.isReportDue())
         return;
+    m_dueArrival = m_waiting.firstArrival();
     m_due = m_waiting.take();
     emit reportDue();
 }

@@ -6,6 +6,7 @@
 #include "receivebuffer.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QTimer>
 
@@ -36,6 +37,8 @@ public:
 
     // Whether a burst waits for the line to go quiet.
     bool isSettling() const { return m_settle.isActive(); }
+    // When the first bytes of the burst that is due came, as the local time.
+    QDateTime dueArrival() const { return m_dueArrival; }
     // The burst whose report is due, leaving none; empty when none is.
     QByteArray takeBurst();
 
@@ -48,6 +51,7 @@ private:
 
     ReceiveBuffer m_waiting;
     QByteArray m_due;
+    QDateTime m_dueArrival;
     QTimer m_settle;
 };
 

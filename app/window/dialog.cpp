@@ -11,6 +11,7 @@
 #include "portbox.h"
 #include "portlist.h"
 #include "portname.h"
+#include "reportbox.h"
 
 #include <QIcon>
 #include <QKeyEvent>
@@ -100,6 +101,7 @@ Dialog::Dialog(QWidget *parent)
     PortBox::keepEditInFocusOrder(*m_form->portBox);
     // The report is read, not written: Tab goes on to the next control, as everywhere else.
     m_form->recvEdit->setTabChangesFocus(true);
+    m_report = new ReportBox(m_form->recvEdit);
     // Read again whenever the user opens the list, for adapters plugged in or pulled out since.
     m_form->portBox->installEventFilter(this);
     // Reading the machine's ports takes as long as drawing the window: it is done once the event
@@ -192,9 +194,11 @@ void Dialog::onReadyRead()
 
 void Dialog::processReceivedData()
 {
-    const QByteArray burst = m_session->receiver().takeBurst();
-    if (const std::optional<QString> sender = Kiss::sender(burst))
-        m_form->recvEdit->appendPlainText(tr("Packet Received From: ") + Kiss::printable(*sender));
+    Receiver &receiver = m_session->receiver();
+    const QDateTime arrival = receiver.dueArrival();
+    const QByteArray burst = receiver.takeBurst();
+    if (!burst.isEmpty())
+        m_report->report(burst, arrival, m_form->baudRateBox->currentData(Qt::UserRole).toInt());
 }
 
 void Dialog::onOpenFailed(const OpenFailure::Cause &cause)

@@ -8,6 +8,7 @@
 #include <QDialog>
 
 class DialogForm;
+class ReportBox;
 
 class Dialog : public QDialog
 {
@@ -43,6 +44,7 @@ private:
 
     DialogForm *m_form = nullptr;
     PortSession *m_session = nullptr;
+    ReportBox *m_report = nullptr;
 };
 
 #endif // DIALOG_H

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "ax25frame.h"
+#include "burst.h"
 #include "kissframe.h"
 
 #include <QByteArray>
@@ -10,9 +12,9 @@
 #include <cstring>
 #include <memory>
 
-// Each input is read four ways: as received KISS data, as a typed callsign of any text, as text to
-// be shown in a report, and as a printable callsign that must survive a round trip through
-// testFrame and sender.
+// Each input is read five ways: as received KISS data, as a whole burst to be told apart, as a
+// typed callsign of any text, as text to be shown in a report, and as a printable callsign that
+// must survive a round trip through testFrame, sender and the burst's reading.
 
 namespace {
 
@@ -92,6 +94,59 @@ void checkSender(const uint8_t *data, size_t size)
     }
 }
 
+bool hasControl(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return true;
+    }
+    return false;
+}
+
+// What a reading holds fits its kind, and a data frame after any bytes is always found.
+void checkBurst(const uint8_t *data, size_t size)
+{
+    std::unique_ptr<char[]> exact(new char[size ? size : 1]);
+    if (size)
+        std::memcpy(exact.get(), data, size);
+    const QByteArray bytes = QByteArray::fromRawData(exact.get(), qsizetype(size));
+
+    const Burst::Reading reading = Burst::read(bytes);
+    check(reading.byteCount == qsizetype(size));
+    switch (reading.kind) {
+    case Burst::Kind::DataFrame:
+        check(reading.sender.size() == Kiss::CallsignLength && !hasControl(reading.sender));
+        check(reading.tncPort >= 0 && reading.tncPort <= 15);
+        check(reading.monitor.contains(u'>') && reading.monitor.contains(u':') && !hasControl(reading.monitor));
+        break;
+    case Burst::Kind::Text:
+        check(reading.quote.size() == qMin<qsizetype>(qsizetype(size), Burst::QuotedLength));
+        check(!hasControl(reading.quote));
+        break;
+    case Burst::Kind::Command:
+        check(size > 1 && data[0] == FendByte);
+        check((reading.command >= 0x01 && reading.command <= 0x0F) || reading.command == Burst::ReturnCommand);
+        check(reading.tncPort >= 0 && reading.tncPort <= 15);
+        break;
+    case Burst::Kind::NotAx25:
+        check(size > 1 && data[0] == FendByte);
+        check(reading.frameLength >= 0 && reading.frameLength < qsizetype(size));
+        break;
+    case Burst::Kind::Unframed:
+        break;
+    }
+
+    const Burst::HexDump dump = Burst::hexDump(bytes);
+    const qsizetype shown = qMin<qsizetype>(qsizetype(size), Burst::HexShownLength);
+    check(dump.rows.size() == (shown + Burst::HexRowLength - 1) / Burst::HexRowLength);
+    check(dump.rows.join(u' ').size() == (shown ? 3 * shown - 1 : 0));
+    check(dump.leftOut == qsizetype(size) - shown);
+
+    // Nothing before a frame can hide it: a raw FEND always opens one.
+    const Burst::Reading after = Burst::read(bytes + Kiss::testFrame(QStringLiteral("Q0QQ")));
+    check(after.kind == Burst::Kind::DataFrame);
+}
+
 // One character shown for each, the same one unless it is a control character.
 void checkPrintable(const QString &text)
 {
@@ -168,6 +223,13 @@ void checkRoundTrip(const uint8_t *data, size_t size)
     // The same frame after a run of FENDs, as a TNC may send it.
     const int extraFends = 1 + (data[size - 1] & 3);
     check(Kiss::sender(QByteArray(extraFends, Kiss::Fend) + frame) == std::optional<QString>(expected));
+
+    const Burst::Reading reading = Burst::read(frame);
+    check(reading.kind == Burst::Kind::DataFrame && reading.sender == expected && reading.tncPort == 0);
+    QString call = expected;
+    while (call.endsWith(u' '))
+        call.chop(1);
+    check(reading.monitor == call + QStringLiteral(">TEST:This is a test."));
 }
 
 } // namespace
@@ -175,6 +237,7 @@ void checkRoundTrip(const uint8_t *data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     checkSender(data, size);
+    checkBurst(data, size);
 
     // Every byte value as a character, back-quote and 0xE0 among them.
     checkFrame(QString::fromLatin1(reinterpret_cast<const char *>(data), qsizetype(size)));

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "burst.h"
+
+#include "ax25frame.h"
+#include "kissframe.h"
+
+#include <iterator>
+#include <optional>
+
+namespace Burst {
+
+namespace {
+
+constexpr int DataCommand = 0x00;
+
+// Printable ASCII and the line breaks and tabs of a TNC's command mode.
+bool isText(char byte)
+{
+    return (byte >= 0x20 && byte < 0x7F) || byte == '\r' || byte == '\n' || byte == '\t';
+}
+
+// Bytes read at the wrong line rate are printable by chance only: roughly a third of them.
+bool isMostlyText(const QByteArray &bytes)
+{
+    qsizetype text = 0;
+    for (const char byte : bytes) {
+        if (isText(byte))
+            ++text;
+    }
+    return !bytes.isEmpty() && 4 * text >= 3 * bytes.size();
+}
+
+Reading dataFrame(const QByteArray &sent, const Ax25::Frame &frame, int tncPort)
+{
+    Reading reading;
+    reading.kind = Kind::DataFrame;
+    reading.tncPort = tncPort;
+    // Read as the report has always read it; a frame that parses is long enough for it.
+    reading.sender = Kiss::printable(Kiss::sender(sent).value_or(QString()));
+    reading.monitor = Ax25::monitorForm(frame);
+    return reading;
+}
+
+// A frame that is not a data frame holding AX.25; plain holds its bytes after the opening FEND.
+Reading otherFrame(const QByteArray &plain)
+{
+    Reading reading;
+    const int command = uchar(plain.at(0));
+    if (command == ReturnCommand || (command & 0x0F) != DataCommand) {
+        reading.kind = Kind::Command;
+        reading.command = command == ReturnCommand ? command : command & 0x0F;
+        reading.tncPort = command == ReturnCommand ? 0 : command >> 4;
+    } else {
+        reading.kind = Kind::NotAx25;
+        reading.frameLength = plain.size() - 1;
+    }
+    return reading;
+}
+
+} // namespace
+
+Reading read(const QByteArray &burst)
+{
+    std::optional<QByteArray> firstFrame;
+    std::optional<Reading> reading;
+    for (qsizetype open = burst.indexOf(Kiss::Fend); open >= 0 && !reading;) {
+        const qsizetype close = burst.indexOf(Kiss::Fend, open + 1);
+        const qsizetype end = close < 0 ? burst.size() : close;
+        // FENDs in a row close no frame: a TNC may send them to flush the line.
+        if (end > open + 1) {
+            const QByteArray sent = burst.mid(open, end - open);
+            const QByteArray plain = Kiss::unescaped(sent.mid(1));
+            const int command = uchar(plain.at(0));
+            if ((command & 0x0F) == DataCommand) {
+                if (const std::optional<Ax25::Frame> frame = Ax25::parsed(plain.mid(1)))
+                    reading = dataFrame(sent, *frame, command >> 4);
+            }
+            if (!firstFrame)
+                firstFrame = plain;
+        }
+        open = close;
+    }
+
+    if (!reading && firstFrame && burst.startsWith(Kiss::Fend))
+        reading = otherFrame(*firstFrame);
+    if (!reading) {
+        reading = Reading();
+        if (isMostlyText(burst)) {
+            reading->kind = Kind::Text;
+            reading->quote = Kiss::printable(QString::fromLatin1(burst.left(QuotedLength)));
+        }
+    }
+    reading->byteCount = burst.size();
+    return *reading;
+}
+
+QString commandName(int command)
+{
+    // By command byte, from 0x01.
+    static const char *const names[] = {"TXDELAY", "P", "SlotTime", "TXtail", "FullDuplex", "SetHardware"};
+    if (command == ReturnCommand)
+        return QStringLiteral("Return");
+    if (command < 1 || command > int(std::size(names)))
+        return QString();
+    return QString::fromLatin1(names[command - 1]);
+}
+
+HexDump hexDump(const QByteArray &burst)
+{
+    HexDump dump;
+    const QByteArray shown = burst.left(HexShownLength);
+    for (qsizetype row = 0; row < shown.size(); row += HexRowLength)
+        dump.rows.append(QString::fromLatin1(shown.mid(row, HexRowLength).toHex(' ')));
+    dump.leftOut = qMax<qsizetype>(0, burst.size() - HexShownLength);
+    return dump;
+}
+
+} // namespace Burst

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef BURST_H
+#define BURST_H
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// What one burst from the TNC, the bytes that waited once the line went quiet, turned out to be.
+namespace Burst {
+
+enum class Kind {
+    // A KISS data frame holding an AX.25 frame: what a working TNC passes on.
+    DataFrame,
+    // Mostly printable text and no frame: a TNC still in its command mode.
+    Text,
+    // Neither frame nor text: what a line rate other than the TNC's makes of its bytes.
+    Unframed,
+    // A KISS frame carrying a command for a TNC, not a frame received over the air.
+    Command,
+    // A KISS data frame too short for AX.25, or with a broken address field.
+    NotAx25,
+};
+
+// A text is quoted up to this many characters.
+constexpr int QuotedLength = 40;
+// The command byte of the one KISS command that addresses no TNC port.
+constexpr int ReturnCommand = 0xFF;
+
+struct Reading
+{
+    Kind kind = Kind::Unframed;
+    // As received, transpositions included.
+    qsizetype byteCount = 0;
+    // DataFrame and Command: the high nibble of the command byte, 0 for Return.
+    int tncPort = 0;
+    // Command: the low nibble of the command byte, or ReturnCommand.
+    int command = 0;
+    // DataFrame: the six characters of the sender field, control characters shown as dots.
+    QString sender;
+    // DataFrame: the frame in monitor form.
+    QString monitor;
+    // Text: the first characters, control characters shown as dots.
+    QString quote;
+    // NotAx25: the frame's bytes after the command byte, transpositions undone.
+    qsizetype frameLength = 0;
+};
+
+// A burst holding a data frame anywhere is read as its first one, however much else came with
+// it. Otherwise a burst that starts with a FEND is read as its first frame; any other is text or
+// not, by how much of it is printable.
+Reading read(const QByteArray &burst);
+
+// The KISS protocol's name for the command, or an empty string for a command it does not define.
+QString commandName(int command);
+
+// Bytes beyond this many are counted, not shown.
+constexpr qsizetype HexShownLength = 256;
+constexpr qsizetype HexRowLength = 16;
+
+struct HexDump
+{
+    // Rows of HexRowLength bytes, two lower-case digits a byte, a space between bytes.
+    QStringList rows;
+    qsizetype leftOut = 0;
+};
+
+HexDump hexDump(const QByteArray &burst);
+
+} // namespace Burst
+
+#endif // BURST_H

@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "reportbox.h"
+
+#include "burst.h"
+#include "reportwords.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QToolTip>
+
+namespace {
+
+// Each report line's characters carry its number, so that they keep it wherever the user's
+// editing moves them.
+constexpr int LineNumberProperty = QTextFormat::UserProperty;
+
+// The number of the report line whose text is at the place, or -1 where the user typed.
+int lineNumberAt(const QTextCursor &place)
+{
+    QTextFragment found;
+    for (QTextBlock::iterator it = place.block().begin(); !it.atEnd(); ++it) {
+        if (it.fragment().position() > place.position())
+            break;
+        found = it.fragment();
+    }
+    const QTextCharFormat format = found.isValid() ? found.charFormat() : QTextCharFormat();
+    return format.hasProperty(LineNumberProperty) ? format.intProperty(LineNumberProperty) : -1;
+}
+
+// The menu key, and Shift+F10 where the platform does not make it a menu request of its own.
+bool opensMenu(const QKeyEvent &key)
+{
+    return (key.key() == Qt::Key_Menu && key.modifiers() == Qt::NoModifier)
+            || (key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier);
+}
+
+} // namespace
+
+ReportBox::ReportBox(QPlainTextEdit *box)
+    : QObject(box)
+    , m_box(box)
+    , m_viewport(box->viewport())
+{
+    box->installEventFilter(this);
+    m_viewport->installEventFilter(this);
+    // What the user types next to a report line would otherwise take on its number.
+    connect(box, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        QTextCharFormat typed = m_box->currentCharFormat();
+        if (typed.hasProperty(LineNumberProperty) && !m_box->textCursor().hasSelection()) {
+            typed.clearProperty(LineNumberProperty);
+            m_box->setCurrentCharFormat(typed);
+        }
+    });
+}
+
+void ReportBox::report(const QByteArray &burst, const QDateTime &arrival, int baudRate)
+{
+    const Burst::Reading reading = Burst::read(burst);
+    m_box->appendPlainText(ReportWords::line(reading, baudRate));
+    QTextCursor line(m_box->document()->lastBlock());
+    line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    QTextCharFormat numbered;
+    numbered.setProperty(LineNumberProperty, m_firstKept + int(m_details.size()));
+    // One step for undo with the line itself.
+    line.joinPreviousEditBlock();
+    line.mergeCharFormat(numbered);
+    line.endEditBlock();
+    m_details.push_back(ReportWords::details(reading, Burst::hexDump(burst), arrival));
+    if (m_details.size() > KeptDetails) {
+        m_details.pop_front();
+        ++m_firstKept;
+    }
+}
+
+QString ReportBox::toolTip(const QTextCursor &place) const
+{
+    if (const std::optional<QString> details = detailsOf(place))
+        return *details;
+    return lineNumberAt(place) >= 0 ? ReportWords::detailsDropped(KeptDetails) : QString();
+}
+
+bool ReportBox::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool onViewport = watched == m_viewport;
+    if (!onViewport && watched != m_box)
+        return QObject::eventFilter(watched, event);
+
+    switch (event->type()) {
+    case QEvent::ToolTip:
+        if (onViewport) {
+            const auto *help = static_cast<QHelpEvent *>(event);
+            if (!showToolTip(help->pos(), help->globalPos()))
+                event->ignore();
+            return true;
+        }
+        break;
+    case QEvent::ContextMenu: {
+        const auto *request = static_cast<QContextMenuEvent *>(event);
+        if (request->reason() == QContextMenuEvent::Keyboard) {
+            openMenuAtTextCursor();
+        } else {
+            const QPoint point = onViewport ? request->pos() : m_viewport->mapFrom(m_box, request->pos());
+            openMenu(placeAt(point), request->globalPos());
+        }
+        return true;
+    }
+    case QEvent::KeyPress:
+        if (!onViewport && opensMenu(*static_cast<QKeyEvent *>(event))) {
+            openMenuAtTextCursor();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QTextCursor ReportBox::placeAt(const QPoint &point) const
+{
+    // The nearest place in the text, which below the last line is still on the last line.
+    const QTextCursor place = m_box->cursorForPosition(point);
+    const QRect line = m_box->cursorRect(place);
+    if (point.y() < line.top() || point.y() > line.bottom())
+        return QTextCursor();
+    return place;
+}
+
+std::optional<QString> ReportBox::detailsOf(const QTextCursor &place) const
+{
+    const int number = place.isNull() ? -1 : lineNumberAt(place);
+    if (number < m_firstKept || number - m_firstKept >= int(m_details.size()))
+        return std::nullopt;
+    return m_details.at(std::size_t(number - m_firstKept));
+}
+
+bool ReportBox::showToolTip(const QPoint &point, const QPoint &globalPoint)
+{
+    const QTextCursor place = placeAt(point);
+    const QString text = place.isNull() ? QString() : toolTip(place);
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        return false;
+    }
+    // Shown while the pointer stays on the line, even where it wraps.
+    QTextCursor start(place.block());
+    QTextCursor end(place.block());
+    end.movePosition(QTextCursor::EndOfBlock);
+    const int top = m_box->cursorRect(start).top();
+    const QRect lineArea(0, top, m_viewport->width(), m_box->cursorRect(end).bottom() - top + 1);
+    QToolTip::showText(globalPoint, text, m_viewport, lineArea);
+    return true;
+}
+
+void ReportBox::openMenu(const QTextCursor &place, const QPoint &globalPoint)
+{
+    // A platform may pass the menu key on both as a key and as a menu request.
+    if (m_menu && m_menu->isVisible())
+        return;
+    QMenu *menu = m_box->createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addSeparator();
+    QAction *copy = menu->addAction(ReportWords::copyDetails());
+    const std::optional<QString> details = detailsOf(place);
+    copy->setEnabled(details.has_value());
+    if (details)
+        connect(copy, &QAction::triggered, this, [text = *details] { QGuiApplication::clipboard()->setText(text); });
+    m_menu = menu;
+    menu->popup(globalPoint);
+}
+
+void ReportBox::openMenuAtTextCursor()
+{
+    const QTextCursor cursor = m_box->textCursor();
+    openMenu(cursor, m_viewport->mapToGlobal(m_box->cursorRect(cursor).center()));
+}

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef REPORTBOX_H
+#define REPORTBOX_H
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <deque>
+#include <optional>
+
+class QDateTime;
+class QMenu;
+class QPlainTextEdit;
+class QPoint;
+class QTextCursor;
+class QWidget;
+
+// The report box's lines, one for each burst from the TNC, and what each burst held: shown as
+// the line's tooltip and copied by the box's "Copy Details", for the last KeptDetails lines only,
+// so that a TNC that never stops sending cannot make them grow without bound. Text the user
+// types into the box has neither.
+class ReportBox : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int KeptDetails = 1000;
+
+    // Becomes the box's child.
+    explicit ReportBox(QPlainTextEdit *box);
+
+    void report(const QByteArray &burst, const QDateTime &arrival, int baudRate);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The place in the text at the point of the box's viewport; a null cursor off the lines.
+    QTextCursor placeAt(const QPoint &point) const;
+    std::optional<QString> detailsOf(const QTextCursor &place) const;
+    // The details of the report line at the place, that they were dropped, or nothing for text
+    // the user typed.
+    QString toolTip(const QTextCursor &place) const;
+    bool showToolTip(const QPoint &point, const QPoint &globalPoint);
+    void openMenu(const QTextCursor &place, const QPoint &globalPoint);
+    void openMenuAtTextCursor();
+
+    QPlainTextEdit *m_box;
+    // Held apart from the box: the viewport tells its filters of its end when the box is half gone.
+    QWidget *m_viewport;
+    // Of the lines numbered from m_firstKept on.
+    std::deque<QString> m_details;
+    int m_firstKept = 0;
+    QPointer<QMenu> m_menu;
+};
+
+#endif // REPORTBOX_H

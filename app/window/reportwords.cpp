@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "reportwords.h"
+
+#include <QStringList>
+
+namespace {
+
+const QChar ellipsis(0x2026);
+
+QString commandShown(int command)
+{
+    const QString name = Burst::commandName(command);
+    return name.isEmpty() ? QStringLiteral("0x") + QStringLiteral("%1").arg(command, 2, 16, QLatin1Char('0')).toUpper()
+                          : name;
+}
+
+} // namespace
+
+QString ReportWords::line(const Burst::Reading &reading, int baudRate)
+{
+    const QString onPort = reading.tncPort == 0 ? QString() : tr(" (TNC port %1)").arg(reading.tncPort);
+    switch (reading.kind) {
+    case Burst::Kind::DataFrame:
+        return tr("Packet Received From: ") + reading.sender + onPort;
+    case Burst::Kind::Text: {
+        const bool cut = reading.byteCount > Burst::QuotedLength;
+        return tr("Text from the TNC, which may not be in KISS mode: \"%1\"")
+                .arg(cut ? reading.quote + ellipsis : reading.quote);
+    }
+    case Burst::Kind::Unframed:
+        return tr("%n byte(s) with no KISS frame in them: the TNC's line rate may not be %1 baud", nullptr,
+                  int(reading.byteCount))
+                .arg(baudRate);
+    case Burst::Kind::Command:
+        return tr("KISS command %1 arrived, not a received frame").arg(commandShown(reading.command)) + onPort;
+    case Burst::Kind::NotAx25:
+        return tr("A frame of %n byte(s) arrived that is not AX.25", nullptr, int(reading.frameLength));
+    }
+    return QString();
+}
+
+QString ReportWords::details(const Burst::Reading &reading, const Burst::HexDump &bytes, const QDateTime &arrival)
+{
+    QStringList lines;
+    if (reading.kind == Burst::Kind::DataFrame)
+        lines.append(reading.monitor);
+    lines.append(tr("Arrived at %1").arg(arrival.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))));
+    lines.append(tr("%n byte(s) as received:", nullptr, int(reading.byteCount)));
+    lines.append(bytes.rows);
+    if (bytes.leftOut > 0)
+        lines.append(tr("and %n more byte(s)", nullptr, int(bytes.leftOut)));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString ReportWords::detailsDropped(int kept)
+{
+    return tr("The details of this line were dropped: only the last %1 lines keep theirs.").arg(kept);
+}
+
+QString ReportWords::copyDetails()
+{
+    return tr("Copy Details");
+}

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef REPORTWORDS_H
+#define REPORTWORDS_H
+
+#include "burst.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QString>
+
+// The report box's words for what came from the TNC, in the window's translation context.
+class ReportWords
+{
+    Q_DECLARE_TR_FUNCTIONS(Dialog)
+
+public:
+    // One line for the burst; for a data frame, the report line the tester has always shown.
+    static QString line(const Burst::Reading &reading, int baudRate);
+    // What the line's tooltip shows and "Copy Details" copies: the frame in monitor form, when
+    // the burst held one, the time it came, and its bytes.
+    static QString details(const Burst::Reading &reading, const Burst::HexDump &bytes, const QDateTime &arrival);
+    static QString detailsDropped(int kept);
+    static QString copyDetails();
+};
+
+#endif // REPORTWORDS_H
