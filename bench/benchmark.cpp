@@ -144,12 +144,26 @@ std::optional<Samples> windowFigures(const QStringList &role)
     return samples.isEmpty() ? std::nullopt : std::optional<Samples>(samples);
 }
 
-Row reportDelay(const Plan &plan)
+// Both delays, with the window's port open on a pseudo-terminal or on a TNC server over TCP.
+std::string farEndOf(bool overTcp)
 {
-    const std::string figure = "report delay, " + std::to_string(plan.reportRuns) + " runs";
+    return overTcp ? " over TCP" : "";
+}
+
+QStringList roleArguments(const char *role, int runs, bool overTcp)
+{
+    QStringList arguments{QLatin1String(role), QString::number(runs)};
+    if (overTcp)
+        arguments.append(QStringLiteral("tcp"));
+    return arguments;
+}
+
+Row reportDelay(const Plan &plan, bool overTcp)
+{
+    const std::string figure = "report delay" + farEndOf(overTcp) + ", " + std::to_string(plan.reportRuns) + " runs";
     const std::string goal = "499–512 ms, all " + std::to_string(plan.reportRuns);
     progress(figure);
-    const std::optional<Samples> ms = windowFigures({QStringLiteral("report"), QString::number(plan.reportRuns)});
+    const std::optional<Samples> ms = windowFigures(roleArguments("report", plan.reportRuns, overTcp));
     if (!ms)
         return failed(figure, goal, "a frame was not reported");
     const std::size_t within = ms->countWithin(499, 512);
@@ -158,15 +172,36 @@ Row reportDelay(const Plan &plan)
             within == ms->count()};
 }
 
-Row transmitDelay(const Plan &plan)
+Row transmitDelay(const Plan &plan, bool overTcp)
 {
-    const std::string figure = "transmit delay, " + std::to_string(plan.transmitRuns) + " runs";
+    const std::string figure
+            = "transmit delay" + farEndOf(overTcp) + ", " + std::to_string(plan.transmitRuns) + " runs";
     const std::string goal = "≤ 5 ms median";
     progress(figure);
-    const std::optional<Samples> ms = windowFigures({QStringLiteral("transmit"), QString::number(plan.transmitRuns)});
+    const std::optional<Samples> ms = windowFigures(roleArguments("transmit", plan.transmitRuns, overTcp));
     if (!ms)
-        return failed(figure, goal, "a frame did not reach the device");
+        return failed(figure, goal, "a frame did not reach the far end");
     return {figure, ms->summary(2) + " ms", goal, ms->median() <= 5};
+}
+
+Row reportDelayOnDevice(const Plan &plan)
+{
+    return reportDelay(plan, false);
+}
+
+Row reportDelayOverTcp(const Plan &plan)
+{
+    return reportDelay(plan, true);
+}
+
+Row transmitDelayOnDevice(const Plan &plan)
+{
+    return transmitDelay(plan, false);
+}
+
+Row transmitDelayOverTcp(const Plan &plan)
+{
+    return transmitDelay(plan, true);
 }
 
 std::string growth(double mib)
@@ -259,7 +294,8 @@ int runBenchmark(bool quick, const QString &tester, const QString &floor)
 {
     const Plan &plan = quick ? quickPlan : fullPlan;
     std::vector<Row> rows = launches(plan, tester, floor);
-    for (Row (*measure)(const Plan &) : {idle, reportDelay, transmitDelay, trickle, flood, steadyStream, closing})
+    for (Row (*measure)(const Plan &) : {idle, reportDelayOnDevice, reportDelayOverTcp, transmitDelayOnDevice,
+                                         transmitDelayOverTcp, trickle, flood, steadyStream, closing})
         rows.push_back(measure(plan));
 
     std::printf("\nMachine: %ld cores (%s), %s; Qt %s (built against %s); Release build.%s\n"

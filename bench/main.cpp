@@ -26,10 +26,12 @@ int windowRole(int argc, char *argv[])
     const int count = argc > 2 ? std::atoi(argv[2]) : 0;
     if (role == QLatin1String("window") && argc == 3)
         return showWindowOpenOn(QString::fromLocal8Bit(argv[2]));
+    // A third argument "tcp" puts a TNC server over TCP at the far end instead of a pseudo-terminal.
+    const FarEnd farEnd = argc > 3 && std::strcmp(argv[3], "tcp") == 0 ? FarEnd::TcpServer : FarEnd::Device;
     if (role == QLatin1String("report") && count > 0)
-        return measureReportDelays(count);
+        return measureReportDelays(count, farEnd);
     if (role == QLatin1String("transmit") && count > 0)
-        return measureTransmitDelays(count);
+        return measureTransmitDelays(count, farEnd);
     usage();
     return 2;
 }

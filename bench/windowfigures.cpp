@@ -5,6 +5,7 @@
 #include "kissframe.h"
 #include "pseudoterminal.h"
 #include "testerwindow.h"
+#include "tncserver.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -38,25 +39,51 @@ void print(double ms)
     std::fflush(stdout);
 }
 
-// The tester's window with its port open on a pseudo-terminal of this process, or why not.
+// The tester's window with its port open on a pseudo-terminal of this process or on a TNC server
+// of this process over TCP, or why not.
 struct OpenWindow
 {
+    explicit OpenWindow(FarEnd end)
+        : farEnd(end)
+    {
+    }
+
+    FarEnd farEnd;
     PseudoTerminal device;
+    TncServer server;
     TesterWindow window;
 
     bool open()
     {
-        if (!device.isValid()) {
-            std::fprintf(stderr, "No pseudo-terminal\n");
+        const bool overTcp = farEnd == FarEnd::TcpServer;
+        if (overTcp ? !server.isListening() : !device.isValid()) {
+            std::fprintf(stderr, overTcp ? "No TCP server\n" : "No pseudo-terminal\n");
             return false;
         }
-        window.open(device.devicePath());
-        if (!window.isShownOpen()) {
-            std::fprintf(stderr, "The window did not open %s\n", qPrintable(device.devicePath()));
+        const QString name = overTcp ? server.name() : device.devicePath();
+        window.open(name);
+        if (!window.isShownOpen() || (overTcp && !server.waitForClient())) {
+            std::fprintf(stderr, "The window did not open %s\n", qPrintable(name));
             return false;
         }
+        // The window's end of the connection is told it is connected a turn of the loop later.
+        QTest::qWait(100);
         return true;
     }
+
+    bool send(const QByteArray &bytes) { return farEnd == FarEnd::TcpServer ? server.send(bytes) : device.send(bytes); }
+
+    // Whether the next count bytes the window writes come within the time.
+    bool receive(qsizetype count, int timeoutMs)
+    {
+        if (farEnd == FarEnd::Device)
+            return device.receive(count, timeoutMs).size() == count;
+        const qsizetype total = received + count;
+        received = server.receive(total, timeoutMs).size();
+        return received == total;
+    }
+
+    qsizetype received = 0;
 };
 
 } // namespace
@@ -72,9 +99,9 @@ int showWindowOpenOn(const QString &device)
     return QApplication::exec();
 }
 
-int measureReportDelays(int runs)
+int measureReportDelays(int runs, FarEnd farEnd)
 {
-    OpenWindow tester;
+    OpenWindow tester(farEnd);
     if (!tester.open())
         return 1;
 
@@ -91,7 +118,7 @@ int measureReportDelays(int runs)
     const QByteArray frame = testFrame();
     for (int run = 0; run < runs; ++run) {
         shown = {};
-        if (!tester.device.send(frame))
+        if (!tester.send(frame))
             return 1;
         const Clock::time_point written = Clock::now();
         limit.start();
@@ -105,9 +132,9 @@ int measureReportDelays(int runs)
     return 0;
 }
 
-int measureTransmitDelays(int runs)
+int measureTransmitDelays(int runs, FarEnd farEnd)
 {
-    OpenWindow tester;
+    OpenWindow tester(farEnd);
     if (!tester.open())
         return 1;
 
@@ -115,7 +142,7 @@ int measureTransmitDelays(int runs)
     for (int run = 0; run < runs; ++run) {
         const Clock::time_point clicked = Clock::now();
         QTest::mouseClick(tester.window.sendButton, Qt::LeftButton);
-        if (tester.device.receive(frameBytes, AnswerLimitMs).size() != frameBytes)
+        if (!tester.receive(frameBytes, AnswerLimitMs))
             return 1;
         print(msSince(clicked));
         QTest::qWait(50);

@@ -11,9 +11,12 @@
 // The window with its port open on the device; says "open", then runs until it is ended.
 int showWindowOpenOn(const QString &device);
 
-// Milliseconds from a frame's last byte written at the device to its line in the window.
-int measureReportDelays(int runs);
-// Milliseconds from a click on "Transmit KISS Frame" to the frame's last byte at the device.
-int measureTransmitDelays(int runs);
+// Where the window's port is open: on a pseudo-terminal, or on a TNC server over TCP on loopback.
+enum class FarEnd { Device, TcpServer };
+
+// Milliseconds from a frame's last byte written at the far end to its line in the window.
+int measureReportDelays(int runs, FarEnd farEnd);
+// Milliseconds from a click on "Transmit KISS Frame" to the frame's last byte at the far end.
+int measureTransmitDelays(int runs, FarEnd farEnd);
 
 #endif // WINDOWFIGURES_H

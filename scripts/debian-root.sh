@@ -23,6 +23,9 @@ make_debian_root() {
     # apt's own user reads the root's lists and archives: mktemp made the directory for root alone.
     chmod 755 "$root"
     debootstrap "${options[@]}" --unpack-tarball="$tarball" "$suite" "$root" >/dev/null
+    # The names Debian's installer gives the loopback addresses, which debootstrap leaves out: the
+    # tests reach their TNC servers at localhost, as users do.
+    [[ -f $root/etc/hosts ]] || printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
     local mount
     for mount in "${debian_root_mounts[@]}"; do
         mount --bind "/$mount" "$root/$mount"

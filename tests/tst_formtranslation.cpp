@@ -7,6 +7,7 @@
 #include "reportbox.h"
 #include "reportprobe.h"
 #include "testerwindow.h"
+#include "tncserver.h"
 #include "uartsampling.h"
 
 #include <QMenu>
@@ -92,6 +93,9 @@ private slots:
     void reportLineIsTranslated_data();
     void reportLineIsTranslated();
     void reportDetailsAreTranslated();
+    void networkFailureIsTranslated();
+    void toolTipIsTranslated_data();
+    void toolTipIsTranslated();
 
 private:
     std::unique_ptr<RecordingTranslator> m_translator;
@@ -106,6 +110,11 @@ struct FormText
     const char *property;
     const char *source;
 };
+
+// The port box's tooltip, below the name in the box.
+const char portNameRule[] = "A name that begins with /, COM or \\\\.\\ is a serial port. Any other name with a colon "
+                            "in it is a TNC on the network, as HOST:PORT: localhost:8001, or [::1]:8001 for an IPv6 "
+                            "address.";
 
 const FormText formTexts[] = {
         {"Dialog", "windowTitle", "Pelkor Tester"},
@@ -165,11 +174,14 @@ void FormTranslationTest::formTextsAreAsked()
         QCOMPARE(formObject(window.dialog, text.object)->property(text.property).toString(),
                  QString::fromUtf8(text.source));
     }
+    expected.append(QString::fromUtf8(portNameRule));
     expected.sort();
     // The window's own texts are asked for only when shown; opening it asks for none of them
-    // but the lines of the port list's tooltips, as far as the machine's ports have them.
+    // but the port box's tooltip and the lines of the port list's tooltips, as far as the
+    // machine's ports and TNC programs have them.
     QStringList asked = m_translator->sourcesIn("Dialog");
-    for (const char *toolTipLine : {"Manufacturer: %1", "Serial number: %1", "Stable name: %1"})
+    for (const char *toolTipLine : {"Manufacturer: %1", "Serial number: %1", "Stable name: %1",
+                                    "A KISS TNC over TCP on this machine: %1 usually listens at this port."})
         asked.removeOne(QString::fromLatin1(toolTipLine));
     QCOMPARE(asked, expected);
 }
@@ -400,6 +412,55 @@ void FormTranslationTest::reportDetailsAreTranslated()
     QVERIFY(ReportProbe::copyDetailsIn(menu, QStringLiteral("{Copy Details}")));
     menu->close();
     verifyAskedUnderDialog(*m_translator, "Copy Details");
+}
+
+void FormTranslationTest::networkFailureIsTranslated()
+{
+    m_translator = std::make_unique<RecordingTranslator>(true);
+    QVERIFY(QCoreApplication::installTranslator(m_translator.get()));
+    const RefusingPort refusing;
+    QVERIFY(refusing.isValid());
+    const QString name = refusing.name();
+    TesterWindow window;
+
+    window.open(name);
+
+    QTRY_COMPARE(window.warnings().size(), 1);
+    const QByteArray source = "Nothing listens at %1: start the TNC program, and check the port it listens at.";
+    QVERIFY(window.warnings().constFirst()->informativeText().endsWith(
+            RecordingTranslator::marked(QString::fromUtf8(source)).arg(name)));
+    verifyAskedUnderDialog(*m_translator, source);
+}
+
+void FormTranslationTest::toolTipIsTranslated_data()
+{
+    QTest::addColumn<QString>("portName");
+    QTest::addColumn<QByteArray>("widget");
+    QTest::addColumn<QByteArray>("source");
+
+    QTest::newRow("port box") << QStringLiteral("COM1") << QByteArray("portBox") << QByteArray(portNameRule);
+    QTest::newRow("baud box, network name")
+            << QStringLiteral("localhost:8001") << QByteArray("baudRateBox")
+            << QByteArray("A TNC on the network has no baud rate. The rate chosen here is kept for the next serial "
+                          "port.");
+}
+
+void FormTranslationTest::toolTipIsTranslated()
+{
+    QFETCH(QString, portName);
+    QFETCH(QByteArray, widget);
+    QFETCH(QByteArray, source);
+
+    m_translator = std::make_unique<RecordingTranslator>(true);
+    QVERIFY(QCoreApplication::installTranslator(m_translator.get()));
+    TesterWindow window;
+    window.portBox->setEditText(portName);
+
+    const auto *shown = window.dialog.findChild<QWidget *>(QString::fromLatin1(widget));
+    QVERIFY(shown);
+    QVERIFY2(shown->toolTip().endsWith(RecordingTranslator::marked(QString::fromUtf8(source))),
+             qPrintable(shown->toolTip()));
+    verifyAskedUnderDialog(*m_translator, source);
 }
 
 QTEST_MAIN(FormTranslationTest)

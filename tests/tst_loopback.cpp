@@ -44,8 +44,13 @@ public:
     LoopbackTnc &operator=(const LoopbackTnc &) = delete;
 
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
-    bool isReady() const { return !device().isEmpty() && direwolfPid() > 0 && !directory().isEmpty(); }
+    bool isReady() const
+    {
+        return !device().isEmpty() && !network().isEmpty() && direwolfPid() > 0 && !directory().isEmpty();
+    }
     QString device() const { return field(QStringLiteral("^device (/dev/\\S+)$")); }
+    // Dire Wolf's KISS TCP port, as the port box takes it.
+    QString network() const { return field(QStringLiteral("^network (localhost:\\d+)$")); }
     qint64 direwolfPid() const { return field(QStringLiteral("^pid (\\d+)$")).toLongLong(); }
     // Dire Wolf names its configuration file, which lies in the script's temporary directory.
     QString directory() const
@@ -117,8 +122,9 @@ bool isLinkLeftBehind(const QString &device, const timespec &stopped)
 
 } // namespace
 
-// Both directions against a real TNC: Dire Wolf, its transmit audio looped into its receiver,
-// modulates what the window transmits, decodes it and passes it back to the window.
+// Both directions against a real TNC, through its pseudo-terminal and through its KISS TCP port:
+// Dire Wolf, its transmit audio looped into its receiver, modulates what the window transmits,
+// decodes it and passes it back to the window.
 class LoopbackTest : public QObject
 {
     Q_OBJECT
@@ -152,24 +158,29 @@ void LoopbackTest::initTestCase()
 
 void LoopbackTest::roundTrip_data()
 {
+    QTest::addColumn<bool>("overTcp");
     QTest::addColumn<QString>("callsign");
     // What the tester reports: the sender field, six characters.
     QTest::addColumn<QString>("sender");
 
-    QTest::newRow("four characters") << QStringLiteral("Q0QQ") << QStringLiteral("Q0QQ  ");
-    QTest::newRow("six characters") << QStringLiteral("N7EN12") << QStringLiteral("N7EN12");
-    QTest::newRow("three characters") << QStringLiteral("K1A") << QStringLiteral("K1A   ");
+    QTest::newRow("four characters") << false << QStringLiteral("Q0QQ") << QStringLiteral("Q0QQ  ");
+    QTest::newRow("six characters") << false << QStringLiteral("N7EN12") << QStringLiteral("N7EN12");
+    QTest::newRow("three characters") << false << QStringLiteral("K1A") << QStringLiteral("K1A   ");
     // Dire Wolf warns that AX.25 wants upper case, but decodes and passes the frame on.
-    QTest::newRow("lower case") << QStringLiteral("q0qq") << QStringLiteral("q0qq  ");
+    QTest::newRow("lower case") << false << QStringLiteral("q0qq") << QStringLiteral("q0qq  ");
+    // The same TNC through its KISS TCP port.
+    QTest::newRow("over TCP") << true << QStringLiteral("Q0QQ") << QStringLiteral("Q0QQ  ");
+    QTest::newRow("over TCP, six characters") << true << QStringLiteral("N7EN12") << QStringLiteral("N7EN12");
 }
 
 void LoopbackTest::roundTrip()
 {
+    QFETCH(bool, overTcp);
     QFETCH(QString, callsign);
     QFETCH(QString, sender);
 
     TesterWindow window;
-    window.open(m_tnc->device());
+    window.open(overTcp ? m_tnc->network() : m_tnc->device());
     QVERIFY(window.isShownOpen());
     QVERIFY(window.warnings().isEmpty());
 

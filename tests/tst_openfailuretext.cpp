@@ -6,7 +6,8 @@
 
 // What the window tells of a port that would not open: the reason, and the help the facts of
 // the failure call for, by the device's owner, group and mode, a lock file left behind, or the
-// ports the machine has.
+// ports the machine has; for a TNC on the network, by the name as typed and the program that
+// usually listens at its port.
 class OpenFailureTextTest : public QObject
 {
     Q_OBJECT
@@ -16,7 +17,13 @@ private slots:
     void reason();
     void help_data();
     void help();
+    void networkHelp_data();
+    void networkHelp();
+    void networkNameReason_data();
+    void networkNameReason();
 };
+
+Q_DECLARE_METATYPE(PortAddress::Fault)
 
 namespace {
 
@@ -137,6 +144,91 @@ void OpenFailureTextTest::help()
 
     cause.foundPorts = foundPorts;
     QCOMPARE(OpenFailureText::help(cause), help);
+}
+
+void OpenFailureTextTest::networkHelp_data()
+{
+    using OpenFailure::Kind;
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("help");
+
+    QTest::newRow("refused at Dire Wolf's port")
+            << Kind::ConnectionRefused << "localhost:8001" << 8001
+            << "Nothing listens at localhost:8001: start the TNC program; Dire Wolf listens there unless its KISSPORT "
+               "line says otherwise.";
+    QTest::newRow("refused at the sound modems' port")
+            << Kind::ConnectionRefused << "[::1]:8100" << 8100
+            << "Nothing listens at [::1]:8100: start the TNC program; QtSoundModem or the UZ7HO sound modem listens "
+               "there unless its settings say otherwise.";
+    QTest::newRow("refused at Fldigi's port")
+            << Kind::ConnectionRefused << "127.0.0.1:7342" << 7342
+            << "Nothing listens at 127.0.0.1:7342: start the TNC program; Fldigi listens there unless its settings "
+               "say otherwise.";
+    QTest::newRow("refused at another port, named as typed")
+            << Kind::ConnectionRefused << "Radio-Pi.local:9001" << 9001
+            << "Nothing listens at Radio-Pi.local:9001: start the TNC program, and check the port it listens at.";
+    QTest::newRow("host not found") << Kind::HostNotFound << "radio-pi.local:8001" << 8001
+                                    << "No machine was found by the name in radio-pi.local:8001: check the name, or "
+                                       "type the machine's address instead.";
+    QTest::newRow("no answer") << Kind::NoAnswer << "radio-pi.local:8001" << 8001
+                               << "radio-pi.local:8001 did not answer within 5 seconds: check that the machine is on "
+                                  "and on the network, and that no firewall blocks the port.";
+    QTest::newRow("network unreachable") << Kind::NetworkUnreachable << "10.1.2.3:8001" << 8001
+                                         << "This machine has no way to 10.1.2.3:8001 on the network: check its "
+                                            "network connection and the address.";
+    QTest::newRow("a name that can be no TNC's")
+            << Kind::NetworkNameFault << "localhost:" << 0
+            << "A TNC on the network is named HOST:PORT, such as localhost:8001, or [::1]:8001 for an IPv6 address.";
+}
+
+void OpenFailureTextTest::networkHelp()
+{
+    QFETCH(OpenFailure::Kind, kind);
+    QFETCH(QString, name);
+    QFETCH(int, port);
+    QFETCH(QString, help);
+
+    OpenFailure::Cause cause = kindCause(kind);
+    cause.typedName = name;
+    cause.tcpPort = quint16(port);
+    QCOMPARE(OpenFailureText::help(cause), help);
+}
+
+void OpenFailureTextTest::networkNameReason_data()
+{
+    using PortAddress::Fault;
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("no host") << ":8001" << Fault::NoHost << ":8001 names no host before the colon.";
+    QTest::newRow("no port") << "localhost:" << Fault::NoPort << "localhost: names no TCP port after the host.";
+    QTest::newRow("port by name") << "localhost:kiss" << Fault::PortNotANumber
+                                  << "The TCP port in localhost:kiss must be a number from 1 to 65535.";
+    QTest::newRow("port out of range") << "localhost:0" << Fault::PortOutOfRange
+                                       << "The TCP port in localhost:0 must be a number from 1 to 65535.";
+    QTest::newRow("IPv6 address without brackets")
+            << "::1:8001" << Fault::UnbracketedIpv6 << "::1:8001 has an IPv6 address without brackets around it.";
+    QTest::newRow("bad host") << "radio pi:8001" << Fault::BadHost
+                              << "radio pi:8001 has no host name or address before the colon that a machine could "
+                                 "have.";
+}
+
+void OpenFailureTextTest::networkNameReason()
+{
+    QFETCH(QString, name);
+    QFETCH(PortAddress::Fault, fault);
+    QFETCH(QString, reason);
+
+    QCOMPARE(PortAddress::parse(name).fault, fault);
+    OpenFailure::Cause cause = kindCause(OpenFailure::Kind::NetworkNameFault);
+    cause.typedName = name;
+    cause.nameFault = fault;
+    // The system never saw the name: what it said before stands for nothing.
+    cause.systemReason = QStringLiteral("Connection refused");
+    QCOMPARE(OpenFailureText::reason(cause), reason);
 }
 
 QTEST_APPLESS_MAIN(OpenFailureTextTest)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "networkwords.h"
 #include "portbox.h"
 #include "testerwindow.h"
 
@@ -168,22 +169,31 @@ void PortBoxTest::toolTipIsWholeName_data()
 {
     QTest::addColumn<int>("pickedRow"); // -1: none picked
     QTest::addColumn<QString>("typed"); // typed after picking; empty: nothing typed
+    QTest::addColumn<QString>("note");
     QTest::addColumn<QString>("toolTip");
 
-    QTest::newRow("first entry") << -1 << QString() << QStringLiteral("COM1");
-    QTest::newRow("long entry picked") << 1 << QString() << byIdName;
-    QTest::newRow("typed") << -1 << QStringLiteral("/dev/ttyUSB7") << QStringLiteral("/dev/ttyUSB7");
-    QTest::newRow("typed over a picked entry") << 1 << QStringLiteral("ttyACM0") << QStringLiteral("ttyACM0");
+    const QString note = QStringLiteral("A note.");
+    QTest::newRow("first entry") << -1 << QString() << QString() << QStringLiteral("COM1");
+    QTest::newRow("long entry picked") << 1 << QString() << QString() << byIdName;
+    QTest::newRow("typed") << -1 << QStringLiteral("/dev/ttyUSB7") << QString() << QStringLiteral("/dev/ttyUSB7");
+    QTest::newRow("typed over a picked entry")
+            << 1 << QStringLiteral("ttyACM0") << QString() << QStringLiteral("ttyACM0");
+    QTest::newRow("first entry, with a note") << -1 << QString() << note << QStringLiteral("COM1\n\nA note.");
+    QTest::newRow("typed, with a note") << -1 << QStringLiteral("localhost:8001") << note
+                                        << QStringLiteral("localhost:8001\n\nA note.");
+    // The box emptied: the note alone, without the empty line above it.
+    QTest::newRow("cleared, with a note") << -1 << QStringLiteral("\b") << note << note;
 }
 
 void PortBoxTest::toolTipIsWholeName()
 {
     QFETCH(int, pickedRow);
     QFETCH(QString, typed);
+    QFETCH(QString, note);
     QFETCH(QString, toolTip);
 
     NarrowBox narrow({QStringLiteral("COM1"), byIdName});
-    PortBox::showNameAsToolTip(narrow.box);
+    PortBox::showNameAsToolTip(narrow.box, note);
     narrow.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&narrow.window));
     if (pickedRow >= 0)
@@ -257,7 +267,8 @@ void PortBoxTest::testerWindow()
     TesterWindow tester;
     QTest::keyClick(tester.portBox->lineEdit(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(tester.portBox->lineEdit(), byIdName);
-    QCOMPARE(tester.portBox->toolTip(), byIdName);
+    // Below the name, which names go to a serial port and which to the network.
+    QCOMPARE(tester.portBox->toolTip(), byIdName + QStringLiteral("\n\n") + NetworkWords::portNameRule());
 
     // Whatever ports this machine has, its list shows each of them whole.
     QTRY_VERIFY(tester.portBox->count() >= 8);

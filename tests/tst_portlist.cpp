@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "kissservers.h"
 #include "portbox.h"
 #include "portlist.h"
 #include "pseudoterminal.h"
@@ -194,20 +195,21 @@ void PortListTest::linksByDevice()
 
 void PortListTest::windowLists_data()
 {
-    QTest::addColumn<bool>("foundPart");
+    QTest::addColumn<QString>("part");
 
-    QTest::newRow("the eight names first") << false;
-    QTest::newRow("the machine's ports after them") << true;
+    QTest::newRow("the eight names first") << QStringLiteral("eight");
+    QTest::newRow("the machine's ports after them") << QStringLiteral("machine");
+    QTest::newRow("the TNC programs listening here last") << QStringLiteral("servers");
 }
 
 void PortListTest::windowLists()
 {
-    QFETCH(bool, foundPart);
+    QFETCH(QString, part);
 
     TesterWindow window;
     const QStringList names = namesOf(window.portBox);
     const QStringList eight = PortList::defaultNames();
-    if (!foundPart) {
+    if (part == QLatin1String("eight")) {
         QCOMPARE(names.mid(0, eight.size()), eight);
         QCOMPARE(window.portBox->currentIndex(), 0);
         QCOMPARE(window.portBox->currentText(), QStringLiteral("COM1"));
@@ -215,13 +217,18 @@ void PortListTest::windowLists()
     }
 
     const QStringList machine = machinePorts();
-    if (machine.isEmpty())
+    const QList<KissServers::UsualPort> servers = KissServers::listening();
+    if (part == QLatin1String("machine") && machine.isEmpty())
         QSKIP("This machine has no serial port");
+    if (part == QLatin1String("servers") && servers.isEmpty())
+        QSKIP("No TNC program listens at a usual port of this machine");
     QStringList expected;
     for (const QString &name : machine) {
         if (!eight.contains(name) && !expected.contains(name))
             expected.append(name);
     }
+    for (const KissServers::UsualPort &server : servers)
+        expected.append(KissServers::portName(server.port));
     QCOMPARE(names.mid(eight.size()), expected);
     // Each says what it is, as far as it says anything of itself.
     const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
@@ -230,6 +237,11 @@ void PortListTest::windowLists()
                 = window.portBox->itemData(window.portBox->findText(machine.at(i)), Qt::ToolTipRole).toString();
         for (const QString &known : {infos.at(i).description(), infos.at(i).manufacturer(), infos.at(i).serialNumber()})
             QVERIFY2(tip.contains(known), qPrintable(machine.at(i) + QStringLiteral(": ") + tip));
+    }
+    for (const KissServers::UsualPort &server : servers) {
+        const QString name = KissServers::portName(server.port);
+        const QString tip = window.portBox->itemData(window.portBox->findText(name), Qt::ToolTipRole).toString();
+        QVERIFY2(tip.contains(server.program), qPrintable(name + QStringLiteral(": ") + tip));
     }
 }
 

@@ -19,7 +19,8 @@ QString warningsOf(const TesterWindow &window)
 
 // The window and the wire under Wine, through COM ports that scripts/test-windows has linked:
 // COM5 to a pseudo-terminal whose far side checks the frame and answers with one from N7EN12,
-// COM6 to the loopback TNC, which sends every frame back to its sender.
+// COM6 to the loopback TNC, which sends every frame back to its sender; and through the loopback
+// TNC's KISS TCP port, which the script names in PELKOR_LOOPBACK_NETWORK.
 class WindowsWireTest : public QObject
 {
     Q_OBJECT
@@ -50,6 +51,8 @@ void WindowsWireTest::roundTrip_data()
 
     QTest::newRow("pseudo-terminal") << QStringLiteral("COM5") << QStringLiteral("N7EN12");
     QTest::newRow("loopback TNC") << QStringLiteral("COM6") << QStringLiteral("Q0QQ  ");
+    QTest::newRow("loopback TNC over TCP")
+            << qEnvironmentVariable("PELKOR_LOOPBACK_NETWORK") << QStringLiteral("Q0QQ  ");
 }
 
 void WindowsWireTest::roundTrip()
@@ -59,6 +62,8 @@ void WindowsWireTest::roundTrip()
     // Dire Wolf takes seconds to send and decode a frame at 1200 baud.
     constexpr int RoundTripMs = 30000;
 
+    if (port.isEmpty())
+        QSKIP("scripts/test-windows names the loopback TNC's TCP port");
     TesterWindow window;
     window.open(port);
     QVERIFY2(window.warnings().isEmpty(), qPrintable(warningsOf(window)));

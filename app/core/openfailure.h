@@ -3,13 +3,16 @@
 #ifndef OPENFAILURE_H
 #define OPENFAILURE_H
 
+#include "portaddress.h"
+
 #include <QSerialPort>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-// Why a port would not open, as far as a user can do something about it.
+// Why a port would not open, as far as a user can do something about it: a serial device, or a
+// TNC program on the network.
 namespace OpenFailure {
 
 enum class Kind {
@@ -20,6 +23,11 @@ enum class Kind {
     NoSuchDevice,
     ControlCharacter, // the name holds one, which no device name can
     NameTooLong, // longer than the system takes for a device or its lock file
+    NetworkNameFault, // a name that can be no TNC's on the network, for the nameFault given
+    ConnectionRefused, // nothing listens at the TNC's port
+    HostNotFound,
+    NoAnswer, // no connection within the connect's time limit
+    NetworkUnreachable, // the system has no way to the host
     Other,
 };
 
@@ -49,6 +57,11 @@ struct Cause
     QString lockFile; // for StaleLock
     // The machine's serial ports, for a name that names none of them.
     QStringList foundPorts;
+    // For a TNC on the network: the name as the user typed it, which the help names, the TCP port
+    // it names, and what is wrong with a name that can be no TNC's.
+    QString typedName;
+    quint16 tcpPort = 0;
+    PortAddress::Fault nameFault = PortAddress::Fault::None;
 };
 
 // Whether the cause is a name that names no device, so that the machine's ports are worth listing.

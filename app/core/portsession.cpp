@@ -53,10 +53,19 @@ OpenFailure::Cause withFoundPorts(OpenFailure::Cause cause)
 
 PortSession::PortSession(QObject *parent)
     : QObject(parent)
+    , m_link(new TcpLink(this))
     , m_watch(new DeviceWatch(this))
     , m_receiver(new Receiver(this))
 {
     renewPort();
+    connect(m_link, &TcpLink::readyRead, this, [this] { m_receiver->receive(m_link->readAll()); });
+    connect(m_link, &TcpLink::connectFailed, this, &PortSession::onConnectFailed);
+    connect(m_link, &TcpLink::wentAway, this, &PortSession::onTncGone);
+    connect(m_link, &TcpLink::closed, this, [this](int notSent) {
+        if (notSent > 0)
+            emit framesNotSent(notSent);
+        becomeClosed();
+    });
     connect(m_watch, &DeviceWatch::vanished, this, &PortSession::closeBroken);
     m_closeTimer.setSingleShot(true);
     connect(&m_closeTimer, &QTimer::timeout, this, &PortSession::closeAtTimeLimit);
@@ -64,7 +73,8 @@ PortSession::PortSession(QObject *parent)
 
 PortSession::~PortSession()
 {
-    if (m_state != State::Closed)
+    // The link sees its own frames out as it goes.
+    if (m_state != State::Closed && !m_onNetwork)
         closeBlocking();
 }
 
@@ -78,6 +88,10 @@ bool PortSession::open(const QString &name)
     if (m_state != State::Closed)
         return false;
     m_portName = name;
+    const PortAddress::Address address = PortAddress::parse(name);
+    m_onNetwork = address.kind != PortAddress::Kind::Serial;
+    if (m_onNetwork)
+        return openNetwork(address);
     if (const std::optional<OpenFailure::Kind> unfit = OpenFailure::unfitName(name)) {
         OpenFailure::Cause cause;
         cause.kind = *unfit;
@@ -113,6 +127,15 @@ void PortSession::close()
 {
     if (m_state != State::Open)
         return;
+    if (m_onNetwork) {
+        // A connect given up closes at once.
+        m_link->close();
+        if (m_link->state() != TcpLink::State::Closed) {
+            m_keepRunning = std::make_unique<QEventLoopLocker>();
+            setState(State::Closing);
+        }
+        return;
+    }
     const std::optional<qint64> held = DeviceQueue::queued(m_port->handle());
     if (!held) {
         closeBroken();
@@ -142,6 +165,10 @@ void PortSession::writeFrame(const QByteArray &frame)
 {
     if (m_state != State::Open || frame.isEmpty())
         return;
+    if (m_onNetwork) {
+        m_link->writeFrame(frame);
+        return;
+    }
     m_unsent.append(frame);
     writeNextFrames();
 }
@@ -339,4 +366,53 @@ void PortSession::becomeClosed()
     m_finishingWrite = false;
     m_keepRunning.reset();
     setState(State::Closed);
+}
+
+bool PortSession::openNetwork(const PortAddress::Address &address)
+{
+    if (address.kind == PortAddress::Kind::Faulty) {
+        OpenFailure::Cause cause;
+        cause.kind = OpenFailure::Kind::NetworkNameFault;
+        cause.nameFault = address.fault;
+        cause.typedName = m_portName;
+        emit openFailed(cause);
+        return false;
+    }
+    m_networkPort = address.port;
+    setState(State::Open);
+    m_link->connectTo(address.host, address.port);
+    return m_state == State::Open;
+}
+
+void PortSession::onConnectFailed(TcpLink::Failure failure, const QString &systemText)
+{
+    OpenFailure::Cause cause;
+    switch (failure) {
+    case TcpLink::Failure::Refused:
+        cause.kind = OpenFailure::Kind::ConnectionRefused;
+        break;
+    case TcpLink::Failure::HostNotFound:
+        cause.kind = OpenFailure::Kind::HostNotFound;
+        break;
+    case TcpLink::Failure::TimedOut:
+        cause.kind = OpenFailure::Kind::NoAnswer;
+        break;
+    case TcpLink::Failure::Unreachable:
+        cause.kind = OpenFailure::Kind::NetworkUnreachable;
+        break;
+    case TcpLink::Failure::Other:
+        break;
+    }
+    cause.systemReason = systemText;
+    cause.typedName = m_portName;
+    cause.tcpPort = m_networkPort;
+    emit openFailed(cause);
+    becomeClosed();
+}
+
+void PortSession::onTncGone(int framesNotSent)
+{
+    m_receiver->reportNow();
+    emit broke(BreakCause::TncGone, framesNotSent);
+    becomeClosed();
 }

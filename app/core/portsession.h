@@ -4,8 +4,10 @@
 #define PORTSESSION_H
 
 #include "openfailure.h"
+#include "portaddress.h"
 #include "portsettings.h"
 #include "receiver.h"
+#include "tcplink.h"
 
 #include <QByteArrayList>
 #include <QObject>
@@ -18,10 +20,11 @@ class DeviceWatch;
 class OutputDrain;
 class QEventLoopLocker;
 
-// The life of the tester's one serial port: opening it, the frames written to it, the bytes it
-// receives, which its receiver keeps until a burst is due for a report, and its close, which lets
-// queued frames go out first. The port is in exactly one state at a time, and only a device that
-// really went away ends it early. It tells what happened; the window puts it into words.
+// The life of the tester's one port, a serial device or a TNC program on the network (see
+// PortAddress): opening it, the frames written to it, the bytes it receives, which its receiver
+// keeps until a burst is due for a report, and its close, which lets queued frames go out first.
+// The port is in exactly one state at a time, and only a device or TNC that really went away ends
+// it early. It tells what happened; the window puts it into words.
 class PortSession : public QObject
 {
     Q_OBJECT
@@ -38,6 +41,8 @@ public:
     // Why the port stopped working.
     enum class BreakCause {
         DeviceGone,
+        // The TNC program on the network closed or reset the connection.
+        TncGone,
     };
     Q_ENUM(BreakCause)
 
@@ -54,10 +59,14 @@ public:
 
     // Opens the device read-write at the rate last set; tells openFailed() when it cannot, and
     // refuses a name no device can have before the serial port library sees it. Returns whether
-    // the port is open.
+    // the port is open. A TNC on the network is Open while the session connects to it, so that the
+    // window goes on answering: frames written meanwhile go out once it is connected, a close
+    // gives the connect up, and a connect that fails is told by openFailed() before the state
+    // turns Closed.
     bool open(const QString &name);
     // Closes the port once the frames queued so far have gone out, or once the line would have
-    // carried them twice over and a second more, whichever comes first.
+    // carried them twice over and a second more, whichever comes first. A TNC on the network is
+    // closed once it has read them and the end, or after TcpLink's time limit.
     void close();
     // The rate of every later open, and of an open port at once. While the port closes, the
     // queued frames keep the rate they were queued for.
@@ -69,13 +78,13 @@ public:
 signals:
     void stateChanged(PortSession::State state);
     void openFailed(const OpenFailure::Cause &cause);
-    // Once for each device that goes away while the port is open or closing: after the receiver
-    // has reported the burst that came before, and before the state turns Closed. So many queued
-    // frames did not go out: those the port had not written yet and, while it closed, those the
-    // driver still held.
+    // Once for each device or TNC that goes away while the port is open or closing: after the
+    // receiver has reported the burst that came before, and before the state turns Closed. So
+    // many queued frames did not go out: those the port had not written yet and, while it closed,
+    // those the driver still held; of a TNC, those not handed whole to the system.
     void broke(PortSession::BreakCause cause, int framesNotSent);
-    // A close ran out of time: so many queued frames were never written to the device. None of
-    // them went out in part.
+    // A close ran out of time, or gave up a connect: so many queued frames were never written
+    // whole. Of those for a serial device, none went out in part.
     void framesNotSent(int count);
 
 private:
@@ -112,9 +121,17 @@ private:
     // Forgets the closed port's frames; emits stateChanged(Closed).
     void becomeClosed();
 
+    bool openNetwork(const PortAddress::Address &address);
+    void onConnectFailed(TcpLink::Failure failure, const QString &systemText);
+    void onTncGone(int framesNotSent);
+
     // The name the user gave: the port's own portName() drops a leading /dev/.
     QString m_portName;
     QSerialPort *m_port = nullptr;
+    TcpLink *m_link = nullptr;
+    // Whether the name is one of a TNC on the network, and its TCP port.
+    bool m_onNetwork = false;
+    quint16 m_networkPort = 0;
     DeviceWatch *m_watch = nullptr;
     OutputDrain *m_drain = nullptr;
     Receiver *m_receiver = nullptr;

@@ -4,7 +4,10 @@
 
 #include "dialogform.h"
 #include "kissframe.h"
+#include "kissservers.h"
+#include "networkwords.h"
 #include "openfailuretext.h"
+#include "portaddress.h"
 #include "portbox.h"
 #include "portlist.h"
 #include "portname.h"
@@ -67,6 +70,8 @@ QString breakReason(PortSession::BreakCause cause)
     switch (cause) {
     case PortSession::BreakCause::DeviceGone:
         return Dialog::tr("The device was disconnected or switched off.");
+    case PortSession::BreakCause::TncGone:
+        return Dialog::tr("The TNC program closed the connection: it may have been stopped or restarted.");
     }
     return QString();
 }
@@ -92,7 +97,7 @@ Dialog::Dialog(QWidget *parent)
     m_form->portBox->setEditable(true);
     // A typed name is used for the next open, not kept: the list holds the machine's own ports.
     m_form->portBox->setInsertPolicy(QComboBox::NoInsert);
-    PortBox::showNameAsToolTip(*m_form->portBox);
+    PortBox::showNameAsToolTip(*m_form->portBox, NetworkWords::portNameRule());
     PortBox::keepEditInFocusOrder(*m_form->portBox);
     // The report is read, not written: Tab goes on to the next control, as everywhere else.
     m_form->recvEdit->setTabChangesFocus(true);
@@ -151,7 +156,7 @@ void Dialog::done(int r)
 
 void Dialog::onPortNameChanged(const QString &name)
 {
-    Q_UNUSED(name);
+    showBaudRateFor(name);
     onCloseButtonClicked();
 }
 
@@ -213,11 +218,14 @@ void Dialog::onPortBroke(PortSession::BreakCause cause, int framesNotSent)
 
 void Dialog::onFramesNotSent(int count)
 {
-    if (isVisible())
-        warn(tr("The port %1 was closed before all test frames had gone out.")
-                     .arg(shownPortName(m_session->portName())),
-             tr("%n queued frame(s) were not sent: the device took them more slowly than the line rate allows.",
-                nullptr, count));
+    if (!isVisible())
+        return;
+    const QString reason = PortAddress::isSerial(m_session->portName())
+            ? tr("%n queued frame(s) were not sent: the device took them more slowly than the line rate allows.",
+                 nullptr, count)
+            : tr("%n queued frame(s) were not sent: the TNC program did not take them in time.", nullptr, count);
+    warn(tr("The port %1 was closed before all test frames had gone out.").arg(shownPortName(m_session->portName())),
+         reason);
 }
 
 void Dialog::showPortState(PortSession::State state)
@@ -225,6 +233,14 @@ void Dialog::showPortState(PortSession::State state)
     // Neither button while queued frames still go out.
     m_form->CloseButton->setEnabled(state == PortSession::State::Open);
     m_form->OpenButton->setEnabled(state == PortSession::State::Closed);
+}
+
+void Dialog::showBaudRateFor(const QString &portName)
+{
+    // The box keeps its rate while disabled: the next serial port opens at it.
+    const bool serial = PortAddress::isSerial(portName);
+    m_form->baudRateBox->setEnabled(serial);
+    m_form->baudRateBox->setToolTip(serial ? QString() : NetworkWords::baudRateNote());
 }
 
 void Dialog::refreshPortList()
@@ -239,7 +255,8 @@ void Dialog::refreshPortList()
     // name over whatever was typed; none of it may reach onPortNameChanged and close the port.
     const QSignalBlocker boxSignals(box);
     const QSignalBlocker editSignals(edit);
-    showPortEntries(*box, PortList::merged(PortList::foundPorts()));
+    showPortEntries(*box,
+                    PortList::merged(PortList::foundPorts()) + NetworkWords::serverEntries(KissServers::listening()));
     const int current = currentName.isEmpty() ? -1 : box->findText(currentName);
     if (box->currentIndex() != current)
         box->setCurrentIndex(current);

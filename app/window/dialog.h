@@ -38,6 +38,7 @@ private:
     void onPortBroke(PortSession::BreakCause cause, int framesNotSent);
     void onFramesNotSent(int count);
     void showPortState(PortSession::State state);
+    void showBaudRateFor(const QString &portName);
     void refreshPortList();
     void warn(const QString &text, const QString &reason, const QString &help = QString());
 

@@ -2,6 +2,9 @@
 
 #include "openfailuretext.h"
 
+#include "kissservers.h"
+#include "tcplink.h"
+
 #include <QCoreApplication>
 
 namespace OpenFailureText {
@@ -46,6 +49,44 @@ QString portsHelp(const QStringList &foundPorts)
     return tr("This machine has these serial ports: %1.").arg(foundPorts.join(QStringLiteral(", ")));
 }
 
+QString nameFaultReason(PortAddress::Fault fault, const QString &name)
+{
+    switch (fault) {
+    case PortAddress::Fault::NoHost:
+        return tr("%1 names no host before the colon.").arg(name);
+    case PortAddress::Fault::NoPort:
+        return tr("%1 names no TCP port after the host.").arg(name);
+    case PortAddress::Fault::PortNotANumber:
+    case PortAddress::Fault::PortOutOfRange:
+        return tr("The TCP port in %1 must be a number from 1 to 65535.").arg(name);
+    case PortAddress::Fault::UnbracketedIpv6:
+        return tr("%1 has an IPv6 address without brackets around it.").arg(name);
+    case PortAddress::Fault::BadHost:
+        return tr("%1 has no host name or address before the colon that a machine could have.").arg(name);
+    case PortAddress::Fault::None:
+        break;
+    }
+    return QString();
+}
+
+// Dire Wolf's port is set in its configuration file, the others' in their windows.
+QString refusedHelp(const QString &name, quint16 port)
+{
+    if (port == 8001) {
+        return tr("Nothing listens at %1: start the TNC program; Dire Wolf listens there unless its KISSPORT line "
+                  "says otherwise.")
+                .arg(name);
+    }
+    for (const KissServers::UsualPort &usual : KissServers::usualPorts()) {
+        if (usual.port == port) {
+            return tr("Nothing listens at %1: start the TNC program; %2 listens there unless its settings say "
+                      "otherwise.")
+                    .arg(name, usual.program);
+        }
+    }
+    return tr("Nothing listens at %1: start the TNC program, and check the port it listens at.").arg(name);
+}
+
 } // namespace
 
 QString reason(const OpenFailure::Cause &cause)
@@ -55,6 +96,8 @@ QString reason(const OpenFailure::Cause &cause)
         return tr("The name holds a control character, shown here as a dot, which no device name can have.");
     case OpenFailure::Kind::NameTooLong:
         return tr("The name is too long for a device name.");
+    case OpenFailure::Kind::NetworkNameFault:
+        return nameFaultReason(cause.nameFault, cause.typedName);
     default:
         return cause.systemReason;
     }
@@ -80,6 +123,22 @@ QString help(const OpenFailure::Cause &cause)
     case OpenFailure::Kind::ControlCharacter:
     case OpenFailure::Kind::NameTooLong:
         return portsHelp(cause.foundPorts);
+    case OpenFailure::Kind::NetworkNameFault:
+        return tr("A TNC on the network is named HOST:PORT, such as localhost:8001, or [::1]:8001 for an IPv6 "
+                  "address.");
+    case OpenFailure::Kind::ConnectionRefused:
+        return refusedHelp(cause.typedName, cause.tcpPort);
+    case OpenFailure::Kind::HostNotFound:
+        return tr("No machine was found by the name in %1: check the name, or type the machine's address instead.")
+                .arg(cause.typedName);
+    case OpenFailure::Kind::NoAnswer:
+        return tr("%1 did not answer within %2 seconds: check that the machine is on and on the network, and that "
+                  "no firewall blocks the port.")
+                .arg(cause.typedName)
+                .arg(TcpLink::DefaultBoundMs / 1000);
+    case OpenFailure::Kind::NetworkUnreachable:
+        return tr("This machine has no way to %1 on the network: check its network connection and the address.")
+                .arg(cause.typedName);
     case OpenFailure::Kind::Other:
         break;
     }

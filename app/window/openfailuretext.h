@@ -10,12 +10,13 @@
 // What the window tells of a port that would not open, in its own words.
 namespace OpenFailureText {
 
-// Why: the serial port library's own words, or where it never saw the name, what no device name
-// can be.
+// Why: the serial port library's or the network's own words, or where neither saw the name, what
+// no device name can be, or what is wrong with a network name.
 QString reason(const OpenFailure::Cause &cause);
 
 // One or two sentences of what usually helps, naming the machine's serial ports where the name
-// names none of them; empty where there is no usual cause to name.
+// names none of them, and the name as typed for a TNC on the network; empty where there is no
+// usual cause to name.
 QString help(const OpenFailure::Cause &cause);
 
 } // namespace OpenFailureText

@@ -38,11 +38,16 @@ void fitListToEntries(QComboBox &box)
     view->setMinimumWidth(width);
 }
 
-void showNameAsToolTip(QComboBox &box)
+void showNameAsToolTip(QComboBox &box, const QString &note)
 {
-    box.setToolTip(box.currentText());
-    // Of an editable box, also every change of the typed text.
-    QObject::connect(&box, &QComboBox::currentTextChanged, &box, &QWidget::setToolTip);
+    const auto show = [&box, note](const QString &name) {
+        QStringList parts{name, note};
+        parts.removeAll(QString());
+        box.setToolTip(parts.join(QStringLiteral("\n\n")));
+    };
+    show(box.currentText());
+    // An editable box signals this for every change of the typed text as well.
+    QObject::connect(&box, &QComboBox::currentTextChanged, &box, show);
 }
 
 void keepEditInFocusOrder(QComboBox &box)

@@ -18,8 +18,9 @@ QString toolTip(const PortList::FoundPort &port);
 // need be. To be called again whenever the entries change.
 void fitListToEntries(QComboBox &box);
 
-// Keeps the box's tooltip the whole name in it, picked from the list or typed.
-void showNameAsToolTip(QComboBox &box);
+// Keeps the box's tooltip the whole name in it, picked from the list or typed, and below it the
+// note, where one is given.
+void showNameAsToolTip(QComboBox &box, const QString &note = QString());
 
 // Puts the line edit of a box made editable after its window was built back beside the box in the
 // focus chain. Qt adds the new edit at the chain's end, where Shift+Tab from the window's first

@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef TCPLINK_H
+#define TCPLINK_H
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QDeadlineTimer>
+#include <QObject>
+#include <QTimer>
+
+class QTcpSocket;
+
+// A connection to a TNC program that takes KISS over TCP. It connects without blocking and within
+// a bound, writes whole frames in the order given, and closes only once the frames queued before
+// the close have gone out and the TNC has seen the end, or once the close's bound is up. When the
+// TNC goes away, whatever it sent before is handed over first.
+class TcpLink : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State {
+        Closed,
+        // Frames given meanwhile wait for the connection.
+        Connecting,
+        Connected,
+        // Frames queued before the close still go out; nothing new is taken.
+        Closing,
+    };
+    Q_ENUM(State)
+
+    enum class Failure {
+        Refused, // nothing listens at the port
+        HostNotFound,
+        TimedOut, // no connection within the bound
+        Unreachable, // the network has no way to the host
+        Other,
+    };
+    Q_ENUM(Failure)
+
+    // About as long as a user waits for a button's answer before trying again.
+    static constexpr int DefaultBoundMs = 5000;
+
+    explicit TcpLink(QObject *parent = nullptr);
+    // Whatever is still queued goes out, within the close's bound, before the connection is shut:
+    // no event loop runs for it any more.
+    ~TcpLink() override;
+
+    // How long a connect and a close may take; shorter for tests.
+    void setBoundMs(int ms) { m_boundMs = ms; }
+
+    State state() const { return m_state; }
+
+    // Starts to connect; connected() or connectFailed() tells how it went. Only from Closed.
+    void connectTo(const QString &host, quint16 port);
+    // Queues one frame, sent after those queued before it; a closing or closed link takes none.
+    void writeFrame(const QByteArray &frame);
+    // Everything received since the last call.
+    QByteArray readAll();
+    // From Connecting: given up at once. From Connected: the queued frames go out, then the TNC is
+    // told the end, and the link closes once it has closed its side too. closed() tells when.
+    void close();
+
+signals:
+    void connected();
+    // The link is Closed again; the system's own words, if any, come with the failure.
+    void connectFailed(TcpLink::Failure failure, const QString &systemText);
+    void readyRead();
+    // The TNC closed or reset the connection while the link was connected or closing, after
+    // every byte it sent before was handed over; so many queued frames had not been handed whole
+    // to the system. The link is Closed.
+    void wentAway(int framesNotSent);
+    // The close that close() began is over: so many queued frames did not go out whole, because
+    // the link was closed before the TNC took them or still connected.
+    void closed(int framesNotSent);
+
+private:
+    void onConnected();
+    void onSocketStateChanged(QAbstractSocket::SocketState socketState);
+    void onSocketError(QAbstractSocket::SocketError error);
+    void onBoundUp();
+    void writeNextFrames();
+    QByteArray takeBatch();
+    void finishSending();
+    int framesNotSent() const;
+    void closeBlocking();
+    void finish(int framesNotSent);
+    void reset();
+
+    QTcpSocket *m_socket = nullptr;
+    State m_state = State::Closed;
+    int m_boundMs = DefaultBoundMs;
+    // The connect's bound, then the close's.
+    QTimer m_bound;
+    QDeadlineTimer m_closeDeadline;
+    // Frames not yet handed to the socket; it gets a few whole frames at a time, and only once
+    // it has handed the last ones to the system, so that a close that runs out of time knows
+    // which frames went out whole.
+    QByteArrayList m_unsent;
+    // The last batch's frames, and how many of its bytes the socket has handed to the system.
+    QByteArrayList m_inSocket;
+    qint64 m_handedOver = 0;
+    // Set once the TNC has been told that no more comes: its close of its side is then the end
+    // of the link's close, not a TNC that went away.
+    bool m_sendingEnded = false;
+};
+
+#endif // TCPLINK_H

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "networkwords.h"
+
+#include <QCoreApplication>
+
+namespace NetworkWords {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Dialog", text);
+}
+
+} // namespace
+
+QString portNameRule()
+{
+    return tr("A name that begins with /, COM or \\\\.\\ is a serial port. Any other name with a colon in it is a "
+              "TNC on the network, as HOST:PORT: localhost:8001, or [::1]:8001 for an IPv6 address.");
+}
+
+QString baudRateNote()
+{
+    return tr("A TNC on the network has no baud rate. The rate chosen here is kept for the next serial port.");
+}
+
+QList<PortList::FoundPort> serverEntries(const QList<KissServers::UsualPort> &servers)
+{
+    QList<PortList::FoundPort> entries;
+    for (const KissServers::UsualPort &server : servers) {
+        PortList::FoundPort entry;
+        entry.name = KissServers::portName(server.port);
+        entry.description
+                = tr("A KISS TNC over TCP on this machine: %1 usually listens at this port.").arg(server.program);
+        entries.append(entry);
+    }
+    return entries;
+}
+
+} // namespace NetworkWords

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#ifndef TNCSERVER_H
+#define TNCSERVER_H
+
+#include <QByteArray>
+#include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+// A TNC program that takes KISS over TCP, listening on 127.0.0.1 at a port the system picks; the
+// test is its end of the one connection it takes.
+class TncServer
+{
+public:
+    // More test frames than the system's buffers on both ends of a connection hold on loopback,
+    // which grow to a few megabytes, while the server reads nothing.
+    static constexpr int OverflowingFrames = 400000;
+
+    TncServer();
+    TncServer(const TncServer &) = delete;
+    TncServer &operator=(const TncServer &) = delete;
+
+    bool isListening() const { return m_server.isListening(); }
+    quint16 port() const { return m_server.serverPort(); }
+    // As the port box takes it.
+    QString name() const;
+
+    // Waits for the tester's connection, running the event loop meanwhile.
+    bool waitForClient(int timeoutMs = 5000);
+    bool hasClient() const { return m_client != nullptr; }
+
+    // What the tester has sent so far, waiting, with the event loop running, until count bytes
+    // have come or timeoutMs has passed.
+    QByteArray receive(qsizetype count, int timeoutMs = 5000);
+    // Whether the tester has ended the connection, and how many bytes had come before the end.
+    bool sawEnd() const { return m_sawEnd; }
+    qsizetype receivedBeforeEnd() const { return m_receivedBeforeEnd; }
+
+    // Leaves what comes in the system's buffers, as a TNC program that has stopped reading: once
+    // they are full, the tester's writes wait. Reading on takes it all in.
+    void stopReading();
+    // Reads on until the tester ends the connection, or timeoutMs has passed.
+    QByteArray readToEnd(int timeoutMs);
+
+    bool send(const QByteArray &bytes);
+    // The TNC program closes its end; with unread bytes, the system resets the connection instead.
+    void closeConnection();
+
+private:
+    QTcpServer m_server;
+    QTcpSocket *m_client = nullptr;
+    QByteArray m_received;
+    bool m_reading = true;
+    bool m_sawEnd = false;
+    qsizetype m_receivedBeforeEnd = -1;
+};
+
+// A port of 127.0.0.1 that refuses connections: a socket bound to it and not listening, which
+// holds it so that no other process listens there meanwhile.
+class RefusingPort
+{
+public:
+    RefusingPort();
+    RefusingPort(const RefusingPort &) = delete;
+    RefusingPort &operator=(const RefusingPort &) = delete;
+
+    bool isValid() const { return m_socket.state() == QAbstractSocket::BoundState; }
+    quint16 port() const { return m_socket.localPort(); }
+    QString name() const;
+
+private:
+    QTcpSocket m_socket;
+};
+
+// A server on 127.0.0.1 that answers no request to connect: its queue of connections not yet
+// taken is full, so the system drops each request, and the client tries again until it gives up.
+// Only Linux drops them; elsewhere it is not valid.
+class SilentServer
+{
+public:
+    SilentServer();
+    SilentServer(const SilentServer &) = delete;
+    SilentServer &operator=(const SilentServer &) = delete;
+
+    bool isValid() const { return m_valid; }
+    quint16 port() const { return m_server.serverPort(); }
+    QString name() const;
+
+private:
+    QTcpServer m_server;
+    // The one connection the queue has room for.
+    QTcpSocket m_filler;
+    bool m_valid = false;
+};
+
+#endif // TNCSERVER_H

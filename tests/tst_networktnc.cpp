@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "framebytes.h"
+#include "networkwords.h"
+#include "testerwindow.h"
+#include "tncserver.h"
+
+#include <QHostAddress>
+#include <QTest>
+#include <QTimer>
+
+// The window with a TNC program on the network, against servers of the test's own on 127.0.0.1:
+// what the baud box shows while a network name is in the port box, and the test as the user
+// makes it, from the open to the close.
+class NetworkTncTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void baudBoxFollowsTheName_data();
+    void baudBoxFollowsTheName();
+    void transmitsAndReports();
+    void windowAnswersWhileConnecting();
+    void refusedIsTold();
+    void tncGoingAwayIsTold();
+};
+
+namespace {
+
+const QByteArray q0qq = kissFrameFrom("a260a2a24040");
+const QByteArray n7en12 = kissFrameFrom("9c6e8a9c6264");
+// The settle time and a margin for a loaded machine.
+constexpr int ReportTimeoutMs = 5000;
+
+} // namespace
+
+void NetworkTncTest::baudBoxFollowsTheName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("serial");
+
+    QTest::newRow("device path") << QStringLiteral("/dev/ttyUSB0") << true;
+    QTest::newRow("by-path name, colons in it")
+            << QStringLiteral("/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0") << true;
+    QTest::newRow("Windows name") << QStringLiteral("COM3") << true;
+    QTest::newRow("host and port") << QStringLiteral("localhost:8001") << false;
+    QTest::newRow("IPv6 address and port") << QStringLiteral("[::1]:8001") << false;
+    // Not one that can be connected to, but no serial port either: the open will say why.
+    QTest::newRow("faulty network name") << QStringLiteral("radio pi:8001") << false;
+}
+
+void NetworkTncTest::baudBoxFollowsTheName()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, serial);
+
+    TesterWindow window;
+    window.baudRateBox->setCurrentIndex(2);
+    window.portBox->setFocus();
+    QTest::keyClick(window.portBox->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(window.portBox->lineEdit(), name);
+
+    QCOMPARE(window.baudRateBox->isEnabled(), serial);
+    QCOMPARE(window.baudRateBox->toolTip(), serial ? QString() : NetworkWords::baudRateNote());
+    // A picked serial port takes the box back, at the rate chosen before.
+    window.portBox->setCurrentIndex(0);
+    QVERIFY(window.baudRateBox->isEnabled());
+    QVERIFY(window.baudRateBox->toolTip().isEmpty());
+    QCOMPARE(window.baudRateBox->currentText(), QStringLiteral("9600"));
+}
+
+void NetworkTncTest::transmitsAndReports()
+{
+    TncServer server;
+    QVERIFY(server.isListening());
+    TesterWindow window;
+
+    window.open(server.name());
+    QVERIFY(server.waitForClient());
+    QTRY_VERIFY(window.isShownOpen());
+    window.transmit(QStringLiteral("Q0QQ"));
+    QCOMPARE(server.receive(q0qq.size()), q0qq);
+    QVERIFY(server.send(n7en12));
+    QTRY_COMPARE_WITH_TIMEOUT(window.receivedLines(), QStringList{QStringLiteral("Packet Received From: N7EN12")},
+                              ReportTimeoutMs);
+
+    QTest::mouseClick(window.closeButton, Qt::LeftButton);
+    QTRY_VERIFY(window.isShownClosed());
+    QVERIFY(server.sawEnd());
+    QCOMPARE(server.receivedBeforeEnd(), q0qq.size());
+    QVERIFY(window.warnings().isEmpty());
+}
+
+// The window is shown open while it connects, so that Open is not pressed twice, and its event
+// loop runs on; Close gives the connect up.
+void NetworkTncTest::windowAnswersWhileConnecting()
+{
+    SilentServer server;
+    if (!server.isValid())
+        QSKIP("Only Linux drops a request to connect when the server's queue is full");
+    TesterWindow window;
+    bool answered = false;
+
+    window.open(server.name());
+    QVERIFY(window.isShownOpen());
+    QTimer::singleShot(50, &window.dialog, [&answered] { answered = true; });
+    QTRY_VERIFY(answered);
+    QVERIFY(window.isShownOpen());
+
+    QTest::mouseClick(window.closeButton, Qt::LeftButton);
+    QVERIFY(window.isShownClosed());
+    QTest::qWait(200);
+    QVERIFY(window.warnings().isEmpty());
+}
+
+void NetworkTncTest::refusedIsTold()
+{
+    const RefusingPort refusing;
+    QVERIFY(refusing.isValid());
+    const QString name = refusing.name();
+    TesterWindow window;
+
+    window.open(name);
+
+    QTRY_COMPARE(window.warnings().size(), 1);
+    const QMessageBox *warning = window.warnings().constFirst();
+    QCOMPARE(TesterWindow::textOf(warning), QStringLiteral("Could not open the port %1.").arg(name));
+    QVERIFY2(warning->informativeText().endsWith(
+                     QStringLiteral("Nothing listens at %1: start the TNC program, and check the port it listens at.")
+                             .arg(name)),
+             qPrintable(warning->informativeText()));
+    QVERIFY(window.isShownClosed());
+}
+
+// What came before the end is reported first, then the warning, once.
+void NetworkTncTest::tncGoingAwayIsTold()
+{
+    TncServer server;
+    TesterWindow window;
+    window.open(server.name());
+    QVERIFY(server.waitForClient());
+    QTRY_VERIFY(window.isShownOpen());
+    QVERIFY(server.send(n7en12));
+    QTest::qWait(100);
+
+    server.closeConnection();
+
+    QTRY_COMPARE(window.warnings().size(), 1);
+    QCOMPARE(window.receivedLines(), QStringList{QStringLiteral("Packet Received From: N7EN12")});
+    QCOMPARE(TesterWindow::textOf(window.warnings().constFirst()),
+             QStringLiteral("The port %1 stopped working and was closed.").arg(server.name()));
+    QCOMPARE(window.warnings().constFirst()->informativeText(),
+             QStringLiteral("The TNC program closed the connection: it may have been stopped or restarted."));
+    QVERIFY(window.isShownClosed());
+    QTest::qWait(300);
+    QCOMPARE(window.warnings().size(), 1);
+}
+
+QTEST_MAIN(NetworkTncTest)
+#include "tst_networktnc.moc"

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "portaddress.h"
+
+#include <QTest>
+
+// Which names in the port box are serial devices and which are TNCs on the network, and why a
+// network name cannot be connected to.
+class PortAddressTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+};
+
+Q_DECLARE_METATYPE(PortAddress::Kind)
+Q_DECLARE_METATYPE(PortAddress::Fault)
+
+void PortAddressTest::parse_data()
+{
+    using PortAddress::Fault;
+    using PortAddress::Kind;
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<Fault>("fault");
+
+    // Always serial, colons in them or not.
+    QTest::newRow("device path") << "/dev/ttyUSB0" << Kind::Serial << QString() << 0 << Fault::None;
+    QTest::newRow("by-path name") << "/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0" << Kind::Serial
+                                  << QString() << 0 << Fault::None;
+    QTest::newRow("Windows name") << "COM3" << Kind::Serial << QString() << 0 << Fault::None;
+    QTest::newRow("Windows name with a colon") << "COM1:" << Kind::Serial << QString() << 0 << Fault::None;
+    QTest::newRow("Windows device path") << "\\\\.\\COM12" << Kind::Serial << QString() << 0 << Fault::None;
+    QTest::newRow("bare device name") << "ttyACM0" << Kind::Serial << QString() << 0 << Fault::None;
+    QTest::newRow("a host without a port is a device name")
+            << "localhost" << Kind::Serial << QString() << 0 << Fault::None;
+    QTest::newRow("empty") << QString() << Kind::Serial << QString() << 0 << Fault::None;
+
+    QTest::newRow("localhost") << "localhost:8001" << Kind::Network << "localhost" << 8001 << Fault::None;
+    QTest::newRow("IPv4 address") << "127.0.0.1:8100" << Kind::Network << "127.0.0.1" << 8100 << Fault::None;
+    QTest::newRow("IPv6 address") << "[::1]:7342" << Kind::Network << "::1" << 7342 << Fault::None;
+    QTest::newRow("IPv6 address with a zone")
+            << "[fe80::1%eth0]:8001" << Kind::Network << "fe80::1%eth0" << 8001 << Fault::None;
+    QTest::newRow("host of the local network")
+            << "radio-pi.local:8001" << Kind::Network << "radio-pi.local" << 8001 << Fault::None;
+    QTest::newRow("lowest port") << "tnc:1" << Kind::Network << "tnc" << 1 << Fault::None;
+    QTest::newRow("highest port") << "tnc:65535" << Kind::Network << "tnc" << 65535 << Fault::None;
+    QTest::newRow("a host that begins like a Windows name")
+            << "computer:8001" << Kind::Network << "computer" << 8001 << Fault::None;
+
+    QTest::newRow("no host") << ":8001" << Kind::Faulty << QString() << 0 << Fault::NoHost;
+    QTest::newRow("no port") << "localhost:" << Kind::Faulty << QString() << 0 << Fault::NoPort;
+    QTest::newRow("IPv6 address, no port") << "[::1]" << Kind::Faulty << QString() << 0 << Fault::NoPort;
+    QTest::newRow("IPv6 address, empty port") << "[::1]:" << Kind::Faulty << QString() << 0 << Fault::NoPort;
+    QTest::newRow("port by name") << "localhost:kiss" << Kind::Faulty << QString() << 0 << Fault::PortNotANumber;
+    QTest::newRow("negative port") << "localhost:-1" << Kind::Faulty << QString() << 0 << Fault::PortNotANumber;
+    QTest::newRow("port with a space") << "localhost: 8001" << Kind::Faulty << QString() << 0 << Fault::PortNotANumber;
+    QTest::newRow("port 0") << "localhost:0" << Kind::Faulty << QString() << 0 << Fault::PortOutOfRange;
+    QTest::newRow("port too high") << "localhost:65536" << Kind::Faulty << QString() << 0 << Fault::PortOutOfRange;
+    QTest::newRow("port far too high") << "localhost:18446744073709551617" << Kind::Faulty << QString() << 0
+                                       << Fault::PortOutOfRange;
+    QTest::newRow("IPv6 address without brackets")
+            << "::1:8001" << Kind::Faulty << QString() << 0 << Fault::UnbracketedIpv6;
+    QTest::newRow("IPv6 address alone") << "fe80::1" << Kind::Faulty << QString() << 0 << Fault::UnbracketedIpv6;
+    QTest::newRow("space in the host") << "radio pi:8001" << Kind::Faulty << QString() << 0 << Fault::BadHost;
+    QTest::newRow("slash in the host") << "dev/ttyS0:1" << Kind::Faulty << QString() << 0 << Fault::BadHost;
+    QTest::newRow("a URL") << "tcp://localhost:8001" << Kind::Faulty << QString() << 0 << Fault::BadHost;
+    QTest::newRow("not an IPv6 address in brackets")
+            << "[localhost]:8001" << Kind::Faulty << QString() << 0 << Fault::BadHost;
+    QTest::newRow("bracket not closed") << "[::1:8001" << Kind::Faulty << QString() << 0 << Fault::BadHost;
+    QTest::newRow("text after the brackets") << "[::1]x8001" << Kind::Faulty << QString() << 0 << Fault::BadHost;
+}
+
+void PortAddressTest::parse()
+{
+    QFETCH(QString, name);
+    QFETCH(PortAddress::Kind, kind);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(PortAddress::Fault, fault);
+
+    const PortAddress::Address address = PortAddress::parse(name);
+    QCOMPARE(address.kind, kind);
+    QCOMPARE(address.host, host);
+    QCOMPARE(int(address.port), port);
+    QCOMPARE(address.fault, fault);
+    QCOMPARE(PortAddress::isSerial(name), kind == PortAddress::Kind::Serial);
+}
+
+QTEST_GUILESS_MAIN(PortAddressTest)
+#include "tst_portaddress.moc"

@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "tcplink.h"
+
+#include "framebytes.h"
+#include "tncserver.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QSignalSpy>
+#include <QTest>
+
+// A connection to a TNC program over TCP, against servers of the test's own on 127.0.0.1: its
+// connect, the frames that reach the server and in which order, and its close, where the session's
+// tests cannot reach: the machine's own name, a server that reads late or never, one that does
+// not answer, and bounds short enough to wait out.
+class TcpLinkTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void connectsWritesAndReads_data();
+    void connectsWritesAndReads();
+    void closeLetsQueuedFramesOutFirst_data();
+    void closeLetsQueuedFramesOutFirst();
+    void connectRunsOutOfTime();
+    void closeForAServerThatNeverReads();
+};
+
+namespace {
+
+constexpr qsizetype FrameSize = 34;
+constexpr int QueuedFrames = 1000;
+// Short, for the tests that wait it out.
+constexpr int ShortBoundMs = 500;
+
+const QByteArray q0qq = kissFrameFrom("a260a2a24040");
+const QByteArray n7en12 = kissFrameFrom("9c6e8a9c6264");
+
+// What the link tells, in the order it tells it.
+class LinkLog : public QObject
+{
+public:
+    explicit LinkLog(TcpLink &link)
+    {
+        connect(&link, &TcpLink::connected, this, [this] { events.append(QStringLiteral("connected")); });
+        connect(&link, &TcpLink::connectFailed, this, [this](TcpLink::Failure failure, const QString &text) {
+            events.append(QStringLiteral("failed: ")
+                          + QString::fromLatin1(QMetaEnum::fromType<TcpLink::Failure>().valueToKey(int(failure))));
+            systemText = text;
+        });
+        connect(&link, &TcpLink::readyRead, this, [this, &link] {
+            const QByteArray bytes = link.readAll();
+            received += bytes;
+            if (!bytes.isEmpty() && (events.isEmpty() || events.constLast() != QLatin1String("received")))
+                events.append(QStringLiteral("received"));
+        });
+        connect(&link, &TcpLink::wentAway, this, [this] { events.append(QStringLiteral("went away")); });
+        connect(&link, &TcpLink::closed, this, [this](int count) {
+            events.append(QStringLiteral("closed"));
+            notSent = count;
+        });
+    }
+
+    QStringList events;
+    QString systemText;
+    QByteArray received;
+    int notSent = -1;
+};
+
+void queueFrames(TcpLink &link, int count)
+{
+    for (int i = 0; i < count; ++i)
+        link.writeFrame(q0qq);
+}
+
+bool connectTo(TcpLink &link, TncServer &server)
+{
+    link.connectTo(QStringLiteral("127.0.0.1"), server.port());
+    return QTest::qWaitFor([&link] { return link.state() == TcpLink::State::Connected; }, 5000)
+            && server.waitForClient();
+}
+
+} // namespace
+
+void TcpLinkTest::initTestCase()
+{
+    qRegisterMetaType<TcpLink::Failure>();
+}
+
+void TcpLinkTest::connectsWritesAndReads_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("framesBeforeConnected");
+
+    QTest::newRow("address") << QStringLiteral("127.0.0.1") << 0;
+    // The machine's own name: the link tries each of its addresses until one takes the connection.
+    QTest::newRow("localhost") << QStringLiteral("localhost") << 0;
+    QTest::newRow("frames given while connecting") << QStringLiteral("127.0.0.1") << 2;
+}
+
+void TcpLinkTest::connectsWritesAndReads()
+{
+    QFETCH(QString, host);
+    QFETCH(int, framesBeforeConnected);
+
+    TncServer server;
+    QVERIFY(server.isListening());
+    TcpLink link;
+    LinkLog log(link);
+
+    link.connectTo(host, server.port());
+    QCOMPARE(link.state(), TcpLink::State::Connecting);
+    for (int i = 0; i < framesBeforeConnected; ++i)
+        link.writeFrame(n7en12);
+    QTRY_COMPARE(link.state(), TcpLink::State::Connected);
+    QVERIFY(server.waitForClient());
+
+    link.writeFrame(q0qq);
+    const QByteArray expected = n7en12.repeated(framesBeforeConnected) + q0qq;
+    QCOMPARE(server.receive(expected.size()), expected);
+    // Nothing more than the frames: the link adds no bytes of its own.
+    QTest::qWait(100);
+    QCOMPARE(server.receive(expected.size() + 1, 0), expected);
+
+    QVERIFY(server.send(n7en12));
+    QTRY_COMPARE(log.received, n7en12);
+    link.close();
+    QTRY_COMPARE(link.state(), TcpLink::State::Closed);
+    QCOMPARE(log.events, QStringList({"connected", "received", "closed"}));
+}
+
+void TcpLinkTest::closeLetsQueuedFramesOutFirst_data()
+{
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<bool>("readsLate");
+
+    QTest::newRow("a server that reads") << QueuedFrames << false;
+    QTest::newRow("a server that reads late") << TncServer::OverflowingFrames << true;
+}
+
+// The frames go out whole and in order, the server reads them all before it sees the end, and
+// only then is the link closed.
+void TcpLinkTest::closeLetsQueuedFramesOutFirst()
+{
+    QFETCH(int, frames);
+    QFETCH(bool, readsLate);
+
+    TncServer server;
+    TcpLink link;
+    link.setBoundMs(60000);
+    LinkLog log(link);
+    QVERIFY(connectTo(link, server));
+    if (readsLate)
+        server.stopReading();
+    queueFrames(link, frames);
+
+    link.close();
+    QCOMPARE(link.state(), TcpLink::State::Closing);
+    link.writeFrame(n7en12);
+    if (readsLate) {
+        QTest::qWait(500);
+        QCOMPARE(link.state(), TcpLink::State::Closing);
+        server.readToEnd(30000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(link.state(), TcpLink::State::Closed, 30000);
+
+    QVERIFY(server.sawEnd());
+    QCOMPARE(server.receivedBeforeEnd(), frames * FrameSize);
+    QVERIFY(server.receive(0, 0) == q0qq.repeated(frames));
+    QCOMPARE(log.events, QStringList({"connected", "closed"}));
+    QCOMPARE(log.notSent, 0);
+}
+
+void TcpLinkTest::connectRunsOutOfTime()
+{
+    SilentServer server;
+    if (!server.isValid())
+        QSKIP("Only Linux drops a request to connect when the server's queue is full");
+    TcpLink link;
+    link.setBoundMs(ShortBoundMs);
+    LinkLog log(link);
+
+    QElapsedTimer clock;
+    clock.start();
+    link.connectTo(QStringLiteral("127.0.0.1"), server.port());
+    link.writeFrame(q0qq);
+
+    QTRY_COMPARE_WITH_TIMEOUT(link.state(), TcpLink::State::Closed, 10000);
+    QVERIFY(clock.elapsed() >= ShortBoundMs);
+    QCOMPARE(log.events, QStringList{QStringLiteral("failed: TimedOut")});
+}
+
+// The close's bound holds, the frames that did not go out are counted, and what went out is
+// whole frames in order.
+void TcpLinkTest::closeForAServerThatNeverReads()
+{
+    TncServer server;
+    TcpLink link;
+    link.setBoundMs(ShortBoundMs);
+    LinkLog log(link);
+    QVERIFY(connectTo(link, server));
+    server.stopReading();
+    queueFrames(link, TncServer::OverflowingFrames);
+    QTest::qWait(200);
+
+    QElapsedTimer clock;
+    clock.start();
+    link.close();
+    QTRY_COMPARE_WITH_TIMEOUT(link.state(), TcpLink::State::Closed, 30000);
+    QVERIFY(clock.elapsed() >= ShortBoundMs);
+    QCOMPARE(log.events, QStringList({"connected", "closed"}));
+    QVERIFY(log.notSent > 0);
+
+    // What the system took before the close still reaches the server, the end after it.
+    const QByteArray bytes = server.readToEnd(30000);
+    QVERIFY(server.sawEnd());
+    const int whole = int(bytes.size() / FrameSize);
+    QVERIFY(bytes.left(whole * FrameSize) == q0qq.repeated(whole));
+    QCOMPARE(whole + log.notSent, TncServer::OverflowingFrames);
+}
+
+QTEST_GUILESS_MAIN(TcpLinkTest)
+#include "tst_tcplink.moc"
