@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the scripts that work in a fresh minimal Debian root: make_debian_root SUITE [ARCH]
 # makes one in a temporary directory, with /proc, /sys, /dev and /dev/pts of this machine bound
-# into it, and sets $root; remove_debian_root takes it away again. The downloaded base system is
-# kept in build/debootstrap/ for the next run.
+# into it, and any directory added to debian_root_mounts (without its leading /) at the same
+# place; it sets $root. remove_debian_root takes it away again. The downloaded base system is kept
+# in build/debootstrap/ for the next run.
 
 debian_root_mounts=(proc sys dev dev/pts)
 root=
@@ -28,6 +29,7 @@ make_debian_root() {
     [[ -f $root/etc/hosts ]] || printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
     local mount
     for mount in "${debian_root_mounts[@]}"; do
+        mkdir -p "$root/$mount"
         mount --bind "/$mount" "$root/$mount"
     done
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "framebytes.h"
 #include "testerwindow.h"
 
+#include <QSerialPort>
 #include <QTest>
 
 namespace {
@@ -18,7 +20,7 @@ QString warningsOf(const TesterWindow &window)
 } // namespace
 
 // The window and the wire under Wine, through COM ports that scripts/test-windows has linked:
-// COM5 to a pseudo-terminal whose far side checks the frame and answers with one from N7EN12,
+// COM5 to a pseudo-terminal whose other end is COM7, which the test holds as the device, and
 // COM6 to the loopback TNC, which sends every frame back to its sender; and through the loopback
 // TNC's KISS TCP port, which the script names in PELKOR_LOOPBACK_NETWORK.
 class WindowsWireTest : public QObject
@@ -47,20 +49,28 @@ void WindowsWireTest::window()
 void WindowsWireTest::roundTrip_data()
 {
     QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("devicePort");
     QTest::addColumn<QString>("sender");
 
-    QTest::newRow("pseudo-terminal") << QStringLiteral("COM5") << QStringLiteral("N7EN12");
-    QTest::newRow("loopback TNC") << QStringLiteral("COM6") << QStringLiteral("Q0QQ  ");
+    QTest::newRow("pseudo-terminal") << QStringLiteral("COM5") << QStringLiteral("COM7") << QStringLiteral("N7EN12");
+    QTest::newRow("loopback TNC") << QStringLiteral("COM6") << QString() << QStringLiteral("Q0QQ  ");
     QTest::newRow("loopback TNC over TCP")
-            << qEnvironmentVariable("PELKOR_LOOPBACK_NETWORK") << QStringLiteral("Q0QQ  ");
+            << qEnvironmentVariable("PELKOR_LOOPBACK_NETWORK") << QString() << QStringLiteral("Q0QQ  ");
 }
 
 void WindowsWireTest::roundTrip()
 {
     QFETCH(QString, port);
+    QFETCH(QString, devicePort);
     QFETCH(QString, sender);
     // Dire Wolf takes seconds to send and decode a frame at 1200 baud.
     constexpr int RoundTripMs = 30000;
+    const QByteArray sent = kissFrameFrom("a260a2a24040");
+
+    // Where the test is the device, it checks the frame byte for byte and answers from N7EN12.
+    QSerialPort device(devicePort);
+    if (!devicePort.isEmpty())
+        QVERIFY2(device.open(QIODevice::ReadWrite), qPrintable(device.errorString()));
 
     if (port.isEmpty())
         QSKIP("scripts/test-windows names the loopback TNC's TCP port");
@@ -70,6 +80,12 @@ void WindowsWireTest::roundTrip()
     QVERIFY(window.isShownOpen());
 
     window.transmit(QStringLiteral("Q0QQ"));
+    if (device.isOpen()) {
+        QByteArray received;
+        QTRY_VERIFY_WITH_TIMEOUT((received += device.readAll()).size() >= sent.size(), RoundTripMs);
+        QCOMPARE(received.toHex(' '), sent.toHex(' '));
+        QVERIFY(device.write(kissFrameFrom("9c6e8a9c6264")) > 0);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!window.receivedLines().isEmpty() || !window.warnings().isEmpty(), RoundTripMs);
     QVERIFY2(window.warnings().isEmpty(), qPrintable(warningsOf(window)));
     QCOMPARE(window.receivedLines(), QStringList{QStringLiteral("Packet Received From: ") + sender});
@@ -78,6 +94,11 @@ void WindowsWireTest::roundTrip()
 
     QTest::mouseClick(window.closeButton, Qt::LeftButton);
     QTRY_VERIFY(window.isShownClosed());
+    // The one frame, and nothing more.
+    if (device.isOpen()) {
+        QTest::qWait(500);
+        QCOMPARE(device.readAll().toHex(' '), QByteArray());
+    }
 }
 
 QTEST_MAIN(WindowsWireTest)
