@@ -175,8 +175,8 @@ void OpenFailureTextTest::networkHelp_data()
     QTest::newRow("no answer") << Kind::NoAnswer << "radio-pi.local:8001" << 8001
                                << "radio-pi.local:8001 did not answer within 5 seconds: check that the machine is on "
                                   "and on the network, and that no firewall blocks the port.";
-    QTest::newRow("network unreachable") << Kind::NetworkUnreachable << "10.1.2.3:8001" << 8001
-                                         << "This machine has no way to 10.1.2.3:8001 on the network: check its "
+    QTest::newRow("network unreachable") << Kind::NetworkUnreachable << "radio-pi.lan:8001" << 8001
+                                         << "This machine has no way to radio-pi.lan:8001 on the network: check its "
                                             "network connection and the address.";
     QTest::newRow("a name that can be no TNC's")
             << Kind::NetworkNameFault << "localhost:" << 0
