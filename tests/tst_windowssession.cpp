@@ -29,6 +29,8 @@ private slots:
     void wineShowsNothingOfWhatAPseudoTerminalHolds();
 
 private:
+    void reopenSends(PortSession &session, qint32 rate);
+
     WinePeer m_peer;
 };
 
@@ -76,6 +78,18 @@ QByteArray describe(const QByteArray &bytes)
 
 } // namespace
 
+// The port opens again after a close as a new one: the next frame reaches the device.
+void WindowsSessionTest::reopenSends(PortSession &session, qint32 rate)
+{
+    session.setBaudRate(rate);
+    QVERIFY(session.open(m_peer.portName()));
+    session.writeFrame(q0qq);
+    QTest::qWait(500);
+    session.close();
+    QTRY_COMPARE(session.state(), PortSession::State::Closed);
+    QCOMPARE(m_peer.take(), std::optional<QByteArray>(q0qq));
+}
+
 void WindowsSessionTest::initTestCase()
 {
     qRegisterMetaType<PortSession::State>();
@@ -120,13 +134,9 @@ void WindowsSessionTest::closeWaitsForASlowReader()
     QCOMPARE(received->size(), frames * FrameSize);
     QVERIFY(areWholeFrames(*received));
 
-    session.setBaudRate(ReaderRate);
-    QVERIFY(session.open(m_peer.portName()));
-    session.writeFrame(q0qq);
-    QTest::qWait(500);
-    session.close();
-    QTRY_COMPARE(session.state(), PortSession::State::Closed);
-    QCOMPARE(m_peer.take(), std::optional<QByteArray>(q0qq));
+    reopenSends(session, ReaderRate);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(log.causes, QList<PortSession::BreakCause>());
 }
 
@@ -154,13 +164,9 @@ void WindowsSessionTest::closeOutOfTimeWritesWholeFramesOnly()
     QVERIFY2(areWholeFrames(*received), describe(*received).constData());
     QCOMPARE(int(received->size() / FrameSize) + log.notSent, CutFrames);
 
-    session.setBaudRate(CutRate);
-    QVERIFY(session.open(m_peer.portName()));
-    session.writeFrame(q0qq);
-    QTest::qWait(500);
-    session.close();
-    QTRY_COMPARE(session.state(), PortSession::State::Closed);
-    QCOMPARE(m_peer.take(), std::optional<QByteArray>(q0qq));
+    reopenSends(session, CutRate);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(log.events, QStringList({"Open", "Closing", "not sent", "Closed", "Open", "Closed"}));
 }
 
