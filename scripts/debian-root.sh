@@ -27,6 +27,9 @@ make_debian_root() {
     # The names Debian's installer gives the loopback addresses, which debootstrap leaves out: the
     # tests reach their TNC servers at localhost, as users do.
     [[ -f $root/etc/hosts ]] || printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
+    # What apt has installed in the root is not kept a second time as downloaded packages: the
+    # root's whole size is taken from wherever the temporary directory lives.
+    echo 'APT::Keep-Downloaded-Packages "false";' >"$root/etc/apt/apt.conf.d/80pelkor-no-archives"
     local mount
     for mount in "${debian_root_mounts[@]}"; do
         mkdir -p "$root/$mount"
