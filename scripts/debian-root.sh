@@ -16,7 +16,9 @@ make_debian_root() {
     if [[ ! -f $tarball ]]; then
         mkdir -p "$(dirname "$tarball")"
         work=$(mktemp -d)
-        debootstrap "${options[@]}" --make-tarball="$tarball.part" "$suite" "$work" >/dev/null
+        # Once more after a minute should the network fail meanwhile.
+        debootstrap "${options[@]}" --make-tarball="$tarball.part" "$suite" "$work" >/dev/null ||
+            { sleep 60 && debootstrap "${options[@]}" --make-tarball="$tarball.part" "$suite" "$work" >/dev/null; }
         rm -rf "$work"
         mv "$tarball.part" "$tarball"
     fi
@@ -28,8 +30,9 @@ make_debian_root() {
     # tests reach their TNC servers at localhost, as users do.
     [[ -f $root/etc/hosts ]] || printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
     # What apt has installed in the root is not kept a second time as downloaded packages: the
-    # root's whole size is taken from wherever the temporary directory lives.
-    echo 'APT::Keep-Downloaded-Packages "false";' >"$root/etc/apt/apt.conf.d/80pelkor-no-archives"
+    # root's whole size is taken from wherever the temporary directory lives. A download that fails
+    # is tried again, each time after a longer pause, as scripts/install-deps does here.
+    printf '%s\n' 'APT::Keep-Downloaded-Packages "false";' 'Acquire::Retries "8";' >"$root/etc/apt/apt.conf.d/80pelkor"
     local mount
     for mount in "${debian_root_mounts[@]}"; do
         mkdir -p "$root/$mount"
