@@ -97,6 +97,21 @@ QStringList namesOf(const QComboBox *box)
     return names;
 }
 
+// The rows without the TNC programs listening here: those belong to the whole machine, where
+// any other program may start or stop listening at a usual port between two readings.
+QStringList withoutServers(const QStringList &rows)
+{
+    QStringList servers;
+    for (const KissServers::UsualPort &usual : KissServers::usualPorts())
+        servers.append(KissServers::portName(usual.port));
+    QStringList kept;
+    for (const QString &row : rows) {
+        if (!servers.contains(row.section(QLatin1Char(' '), 0, 0)))
+            kept.append(row);
+    }
+    return kept;
+}
+
 // Opens the box's list the way a user does, and closes it again.
 bool openListAsUser(QComboBox *box, const QString &how)
 {
@@ -206,7 +221,9 @@ void PortListTest::windowLists()
 {
     QFETCH(QString, part);
 
+    const QList<KissServers::UsualPort> listeningBefore = KissServers::listening();
     TesterWindow window;
+    const QList<KissServers::UsualPort> listeningAfter = KissServers::listening();
     const QStringList names = namesOf(window.portBox);
     const QStringList eight = PortList::defaultNames();
     if (part == QLatin1String("eight")) {
@@ -217,31 +234,58 @@ void PortListTest::windowLists()
     }
 
     const QStringList machine = machinePorts();
-    const QList<KissServers::UsualPort> servers = KissServers::listening();
-    if (part == QLatin1String("machine") && machine.isEmpty())
-        QSKIP("This machine has no serial port");
-    if (part == QLatin1String("servers") && servers.isEmpty())
-        QSKIP("No TNC program listens at a usual port of this machine");
     QStringList expected;
     for (const QString &name : machine) {
         if (!eight.contains(name) && !expected.contains(name))
             expected.append(name);
     }
-    for (const KissServers::UsualPort &server : servers)
-        expected.append(KissServers::portName(server.port));
-    QCOMPARE(names.mid(eight.size()), expected);
-    // Each says what it is, as far as it says anything of itself.
-    const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
-    for (int i = 0; i < infos.size(); ++i) {
-        const QString tip
-                = window.portBox->itemData(window.portBox->findText(machine.at(i)), Qt::ToolTipRole).toString();
-        for (const QString &known : {infos.at(i).description(), infos.at(i).manufacturer(), infos.at(i).serialNumber()})
-            QVERIFY2(tip.contains(known), qPrintable(machine.at(i) + QStringLiteral(": ") + tip));
+    if (part == QLatin1String("machine")) {
+        if (machine.isEmpty())
+            QSKIP("This machine has no serial port");
+        QCOMPARE(withoutServers(names.mid(eight.size())), expected);
+        // Each says what it is, as far as it says anything of itself.
+        const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
+        for (int i = 0; i < infos.size(); ++i) {
+            const QString tip
+                    = window.portBox->itemData(window.portBox->findText(machine.at(i)), Qt::ToolTipRole).toString();
+            for (const QString &known :
+                 {infos.at(i).description(), infos.at(i).manufacturer(), infos.at(i).serialNumber()})
+                QVERIFY2(tip.contains(known), qPrintable(machine.at(i) + QStringLiteral(": ") + tip));
+        }
+        return;
     }
-    for (const KissServers::UsualPort &server : servers) {
-        const QString name = KissServers::portName(server.port);
+
+    // Any program of the machine may start or stop listening while the window reads the table,
+    // so what listened before and after it bounds what it may offer.
+    QStringList steady;
+    QStringList possible;
+    for (const KissServers::UsualPort &usual : KissServers::usualPorts()) {
+        const bool before = listeningBefore.contains(usual);
+        const bool after = listeningAfter.contains(usual);
+        if (before && after)
+            steady.append(KissServers::portName(usual.port));
+        if (before || after)
+            possible.append(KissServers::portName(usual.port));
+    }
+    if (possible.isEmpty())
+        QSKIP("No TNC program listens at a usual port of this machine");
+    const QStringList servers = names.mid(eight.size() + expected.size());
+    QCOMPARE(names.mid(eight.size(), expected.size()), expected);
+    const QString shown = servers.join(QLatin1String(", "));
+    for (const QString &name : steady)
+        QVERIFY2(servers.contains(name), qPrintable(name + QStringLiteral(" is not among: ") + shown));
+    QStringList inOrder;
+    for (const QString &name : possible) {
+        if (servers.contains(name))
+            inOrder.append(name);
+    }
+    QCOMPARE(servers, inOrder);
+    for (const KissServers::UsualPort &usual : KissServers::usualPorts()) {
+        const QString name = KissServers::portName(usual.port);
+        if (!servers.contains(name))
+            continue;
         const QString tip = window.portBox->itemData(window.portBox->findText(name), Qt::ToolTipRole).toString();
-        QVERIFY2(tip.contains(server.program), qPrintable(name + QStringLiteral(": ") + tip));
+        QVERIFY2(tip.contains(usual.program), qPrintable(name + QStringLiteral(": ") + tip));
     }
 }
 
@@ -282,7 +326,7 @@ void PortListTest::openingTheListReadsItAgain()
 
     QVERIFY(openListAsUser(window.portBox, how));
 
-    QCOMPARE(rowsOf(window.portBox), asRead);
+    QCOMPARE(withoutServers(rowsOf(window.portBox)), withoutServers(asRead));
     QCOMPARE(window.portBox->currentText(), QStringLiteral("COM1"));
 }
 
@@ -325,7 +369,7 @@ void PortListTest::refreshKeepsTextAndPort()
 
     QVERIFY(openListAsUser(box, QStringLiteral("F4")));
 
-    QCOMPARE(namesOf(box), asRead);
+    QCOMPARE(withoutServers(namesOf(box)), withoutServers(asRead));
     QCOMPARE(box->currentText(), text);
     QCOMPARE(box->lineEdit()->cursorPosition(), 2);
     QCOMPARE(edits.count(), 0);
