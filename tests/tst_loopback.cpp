@@ -131,6 +131,7 @@ class LoopbackTest : public QObject
 
 private slots:
     void initTestCase();
+    void listensAtItsOwnPortOnly();
     void roundTrip_data();
     void roundTrip();
     void roundTripsInOneWindow();
@@ -154,6 +155,19 @@ void LoopbackTest::initTestCase()
     m_tnc = std::make_unique<LoopbackTnc>();
     QTRY_VERIFY_WITH_TIMEOUT(m_tnc->isReady() || !m_tnc->isRunning(), StartMs);
     QVERIFY2(m_tnc->isReady(), qPrintable(QStringLiteral("The loopback TNC did not start:\n") + m_tnc->output()));
+}
+
+// Any number of loopback TNCs run side by side, and none takes the port of a TNC program the
+// user runs: Dire Wolf tells each port it listens at before the script names its own.
+void LoopbackTest::listensAtItsOwnPortOnly()
+{
+    const QRegularExpression listener(
+            QStringLiteral("^Ready to accept KISS TCP client application \\d+ on port (\\d+)"),
+            QRegularExpression::MultilineOption);
+    QStringList ports;
+    for (auto match = listener.globalMatch(m_tnc->output()); match.hasNext();)
+        ports.append(QStringLiteral("localhost:") + match.next().captured(1));
+    QCOMPARE(ports, QStringList{m_tnc->network()});
 }
 
 void LoopbackTest::roundTrip_data()
