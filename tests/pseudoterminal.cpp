@@ -2,14 +2,19 @@
 
 #include "pseudoterminal.h"
 
+#include "openfailure.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <limits>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,18 +23,36 @@
 
 PseudoTerminal::PseudoTerminal()
 {
-    int slave = -1;
-    char name[256] = {};
-    if (::openpty(&m_master, &slave, name, nullptr, nullptr) != 0) {
-        m_master = -1;
-        return;
+    // Qt's serial port removes its lock file just after it closes the device, and a closed
+    // pseudo-terminal's number is given out again at once: a test beside this one may still hold
+    // the lock of the number this one gets. Such numbers are held, so that no other test gets
+    // them either, until one comes whose lock is free.
+    std::vector<std::pair<int, int>> locked;
+    for (int tries = 0; tries < 32 && m_master < 0; ++tries) {
+        int master = -1;
+        int slave = -1;
+        char name[256] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            break;
+        const QString path = QString::fromLocal8Bit(name);
+        if (QFile::exists(OpenFailure::lockFilePath(path))) {
+            locked.emplace_back(master, slave);
+            continue;
+        }
+        // The device is free until the tester opens it, as a serial port nobody uses.
+        ::close(slave);
+        m_master = master;
+        m_devicePath = path;
     }
-    // The device is free until the tester opens it, as a serial port nobody uses.
-    ::close(slave);
+    for (const auto &[master, slave] : locked) {
+        ::close(slave);
+        ::close(master);
+    }
+    if (m_master < 0)
+        return;
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
     // A tester started by the test must not hold the master too: closing it would then not hang up.
     ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
-    m_devicePath = QString::fromLocal8Bit(name);
 }
 
 PseudoTerminal::~PseudoTerminal()
