@@ -4,105 +4,132 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QHostAddress>
-#include <QTest>
+#include <QSocketNotifier>
 #include <QTimer>
 
-#if defined(Q_OS_LINUX)
-#include <sys/socket.h>
-#endif
-
 TncServer::TncServer()
+    : m_server(LoopbackSocket::bound(16))
 {
-    m_server.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-        QTcpSocket *client = m_server.nextPendingConnection();
-        if (m_client) {
-            client->abort();
-            return;
-        }
-        m_client = client;
-        QObject::connect(m_client, &QTcpSocket::readyRead, m_client, [this] {
-            if (m_reading)
-                m_received += m_client->readAll();
-        });
-        QObject::connect(m_client, &QTcpSocket::readChannelFinished, m_client, [this] {
-            // Also at the server's own close, after which there is nothing to read.
-            if (m_client->isOpen())
-                m_received += m_client->readAll();
-            if (!m_sawEnd)
-                m_receivedBeforeEnd = m_received.size();
-            m_sawEnd = true;
-        });
-    });
+    if (!m_server.isValid())
+        return;
+    m_serverNotifier = std::make_unique<QSocketNotifier>(m_server.handle(), QSocketNotifier::Read);
+    QObject::connect(m_serverNotifier.get(), &QSocketNotifier::activated, m_serverNotifier.get(),
+                     [this] { onConnection(); });
 }
+
+TncServer::~TncServer() = default;
 
 QString TncServer::name() const
 {
     return QStringLiteral("127.0.0.1:%1").arg(port());
 }
 
+void TncServer::onConnection()
+{
+    const SystemSocket::Handle client = m_server.accept();
+    if (client == SystemSocket::Invalid)
+        return;
+    // One connection only: any other is turned away.
+    if (m_hadClient) {
+        SystemSocket::close(client);
+        return;
+    }
+    m_client.take(client);
+    m_hadClient = true;
+    m_clientNotifier = std::make_unique<QSocketNotifier>(client, QSocketNotifier::Read);
+    m_clientNotifier->setEnabled(m_reading);
+    QObject::connect(m_clientNotifier.get(), &QSocketNotifier::activated, m_clientNotifier.get(),
+                     [this] { readWhatCame(); });
+}
+
+void TncServer::readWhatCame()
+{
+    char chunk[65536];
+    for (;;) {
+        int error = 0;
+        const qint64 got = SystemSocket::receive(m_client.handle(), chunk, sizeof chunk, &error);
+        if (got > 0) {
+            m_received.append(chunk, int(got));
+            continue;
+        }
+        if (got < 0 && SystemSocket::kindOf(error) == SystemSocket::ErrorKind::WouldBlock)
+            return;
+        // The end, or a reset: nothing more comes either way, and the server closes its end too,
+        // as a TNC program does.
+        if (!m_sawEnd)
+            m_receivedBeforeEnd = m_received.size();
+        m_sawEnd = true;
+        m_clientNotifier->setEnabled(false);
+        m_client.close();
+        return;
+    }
+}
+
+bool TncServer::waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    // A loop of its own, not the test's waits, which pause between their turns: it ends as soon
+    // as the condition holds.
+    const QDeadlineTimer deadline(timeoutMs);
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition() || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start(1);
+    if (!condition() && !deadline.hasExpired())
+        loop.exec();
+    return condition();
+}
+
 bool TncServer::waitForClient(int timeoutMs)
 {
-    return QTest::qWaitFor([this] { return m_client != nullptr; }, timeoutMs);
+    return waitFor([this] { return m_hadClient; }, timeoutMs);
 }
 
 QByteArray TncServer::receive(qsizetype count, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
-    if (!m_client && !waitForClient(timeoutMs))
+    if (!m_hadClient && !waitForClient(timeoutMs))
         return m_received;
-    if (m_received.size() >= count)
-        return m_received;
-    // A loop of its own, not the test's waits, which pause between their turns: it ends as soon
-    // as the bytes are there. Short of the count, what came is still the answer.
-    QEventLoop loop;
-    QObject::connect(m_client, &QTcpSocket::readyRead, &loop, [this, count, &loop] {
-        if (m_received.size() >= count)
-            loop.quit();
-    });
-    QObject::connect(m_client, &QTcpSocket::readChannelFinished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(int(qMax<qint64>(deadline.remainingTime(), 0)), &loop, &QEventLoop::quit);
-    loop.exec();
+    // Short of the count, what came is still the answer.
+    waitFor([this, count] { return m_received.size() >= count || m_sawEnd; }, int(deadline.remainingTime()));
     return m_received;
 }
 
 void TncServer::stopReading()
 {
-    // Qt reads no more from the system once its own buffer is full, and this one is left full.
     m_reading = false;
-    m_client->setReadBufferSize(1);
+    if (m_clientNotifier)
+        m_clientNotifier->setEnabled(false);
 }
 
 QByteArray TncServer::readToEnd(int timeoutMs)
 {
     m_reading = true;
-    m_client->setReadBufferSize(0);
-    m_received += m_client->readAll();
-    // A loop of its own, not the test's waits, which pause between their turns: the tester's
-    // frames come in a turn of the loop each.
-    QEventLoop loop;
-    QObject::connect(m_client, &QTcpSocket::readChannelFinished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    if (!m_sawEnd)
-        loop.exec();
+    if (m_clientNotifier && !m_sawEnd) {
+        m_clientNotifier->setEnabled(true);
+        readWhatCame();
+    }
+    waitFor([this] { return m_sawEnd; }, timeoutMs);
     return m_received;
 }
 
 bool TncServer::send(const QByteArray &bytes)
 {
-    return m_client && m_client->write(bytes) == bytes.size() && m_client->flush();
+    return m_client.isValid() && m_client.sendAll(bytes, 5000);
 }
 
 void TncServer::closeConnection()
 {
-    if (m_client)
-        m_client->abort();
+    if (m_clientNotifier)
+        m_clientNotifier->setEnabled(false);
+    m_client.close();
 }
 
 RefusingPort::RefusingPort()
+    : m_socket(LoopbackSocket::bound(-1))
 {
-    m_socket.bind(QHostAddress(QHostAddress::LocalHost), 0);
 }
 
 QString RefusingPort::name() const
@@ -113,18 +140,15 @@ QString RefusingPort::name() const
 SilentServer::SilentServer()
 {
 #if defined(Q_OS_LINUX)
-    if (!m_server.listen(QHostAddress::LocalHost, 0))
+    // Room for one connection only, which the filler takes.
+    m_server.take(LoopbackSocket::bound(0));
+    if (!m_server.isValid())
         return;
-    m_server.pauseAccepting();
-    // Listening again sets the queue's length: room for one connection only.
-    if (::listen(int(m_server.socketDescriptor()), 0) != 0)
-        return;
-    m_filler.connectToHost(QHostAddress::LocalHost, m_server.serverPort());
-    m_valid = m_filler.waitForConnected(5000);
+    m_valid = m_filler.connectTo(m_server.port(), 5000);
 #endif
 }
 
 QString SilentServer::name() const
 {
-    return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort());
+    return QStringLiteral("127.0.0.1:%1").arg(m_server.port());
 }

@@ -3,10 +3,15 @@
 #ifndef TNCSERVER_H
 #define TNCSERVER_H
 
+#include "loopbacksocket.h"
+
 #include <QByteArray>
 #include <QString>
-#include <QTcpServer>
-#include <QTcpSocket>
+
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
 
 // A TNC program that takes KISS over TCP, listening on 127.0.0.1 at a port the system picks; the
 // test is its end of the one connection it takes.
@@ -20,15 +25,16 @@ public:
     TncServer();
     TncServer(const TncServer &) = delete;
     TncServer &operator=(const TncServer &) = delete;
+    ~TncServer();
 
-    bool isListening() const { return m_server.isListening(); }
-    quint16 port() const { return m_server.serverPort(); }
+    bool isListening() const { return m_server.isValid(); }
+    quint16 port() const { return m_server.port(); }
     // As the port box takes it.
     QString name() const;
 
     // Waits for the tester's connection, running the event loop meanwhile.
     bool waitForClient(int timeoutMs = 5000);
-    bool hasClient() const { return m_client != nullptr; }
+    bool hasClient() const { return m_hadClient; }
 
     // What the tester has sent so far, waiting, with the event loop running, until count bytes
     // have come or timeoutMs has passed.
@@ -48,9 +54,17 @@ public:
     void closeConnection();
 
 private:
-    QTcpServer m_server;
-    QTcpSocket *m_client = nullptr;
+    void onConnection();
+    void readWhatCame();
+    // Runs the event loop until the condition holds or timeoutMs has passed.
+    bool waitFor(const std::function<bool()> &condition, int timeoutMs);
+
+    LoopbackSocket m_server;
+    LoopbackSocket m_client;
+    std::unique_ptr<QSocketNotifier> m_serverNotifier;
+    std::unique_ptr<QSocketNotifier> m_clientNotifier;
     QByteArray m_received;
+    bool m_hadClient = false;
     bool m_reading = true;
     bool m_sawEnd = false;
     qsizetype m_receivedBeforeEnd = -1;
@@ -65,12 +79,12 @@ public:
     RefusingPort(const RefusingPort &) = delete;
     RefusingPort &operator=(const RefusingPort &) = delete;
 
-    bool isValid() const { return m_socket.state() == QAbstractSocket::BoundState; }
-    quint16 port() const { return m_socket.localPort(); }
+    bool isValid() const { return m_socket.isValid(); }
+    quint16 port() const { return m_socket.port(); }
     QString name() const;
 
 private:
-    QTcpSocket m_socket;
+    LoopbackSocket m_socket;
 };
 
 // A server on 127.0.0.1 that answers no request to connect: its queue of connections not yet
@@ -84,13 +98,13 @@ public:
     SilentServer &operator=(const SilentServer &) = delete;
 
     bool isValid() const { return m_valid; }
-    quint16 port() const { return m_server.serverPort(); }
+    quint16 port() const { return m_server.port(); }
     QString name() const;
 
 private:
-    QTcpServer m_server;
+    LoopbackSocket m_server;
     // The one connection the queue has room for.
-    QTcpSocket m_filler;
+    LoopbackSocket m_filler;
     bool m_valid = false;
 };
 

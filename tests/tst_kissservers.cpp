@@ -2,9 +2,8 @@
 
 #include "kissservers.h"
 
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include "loopbacksocket.h"
+
 #include <QTest>
 
 Q_DECLARE_METATYPE(QList<quint16>)
@@ -38,9 +37,10 @@ QByteArray tcpLine(const char *local, const char *remote, const char *state)
 }
 
 // The system's own port for a listener; none where it cannot listen at the address.
-quint16 listen(QTcpServer &server, const QHostAddress &address)
+quint16 listen(LoopbackSocket &server, const QString &address)
 {
-    return server.listen(address, 0) ? server.serverPort() : 0;
+    server.take(LoopbackSocket::bound(16, address));
+    return server.port();
 }
 
 } // namespace
@@ -99,10 +99,10 @@ void KissServersTest::findsAListenerWithoutConnecting()
 {
     QFETCH(QString, address);
 
-    QTcpServer first;
-    QTcpServer second;
-    const quint16 firstPort = listen(first, QHostAddress(address));
-    const quint16 secondPort = listen(second, QHostAddress(address));
+    LoopbackSocket first;
+    LoopbackSocket second;
+    const quint16 firstPort = listen(first, address);
+    const quint16 secondPort = listen(second, address);
     if (firstPort == 0 || secondPort == 0)
         QSKIP("This machine cannot listen at the address");
     const KissServers::UsualPort firstServer{firstPort, QStringLiteral("the first")};
@@ -114,8 +114,8 @@ void KissServersTest::findsAListenerWithoutConnecting()
     QCOMPARE(KissServers::portName(firstPort), QStringLiteral("localhost:%1").arg(firstPort));
     // Had the look connected, the servers would each have a connection to take once the loop turns.
     QTest::qWait(100);
-    QVERIFY(!first.hasPendingConnections());
-    QVERIFY(!second.hasPendingConnections());
+    QVERIFY(!first.hasPending());
+    QVERIFY(!second.hasPending());
 
     first.close();
     QCOMPARE(KissServers::listening(both), QList<KissServers::UsualPort>{secondServer});
@@ -123,21 +123,20 @@ void KissServersTest::findsAListenerWithoutConnecting()
 
 void KissServersTest::leavesOutWhatLocalhostDoesNotReach()
 {
-    QTcpServer listener;
-    const quint16 listening = listen(listener, QHostAddress(QStringLiteral("127.0.0.2")));
+    LoopbackSocket listener;
+    const quint16 listening = listen(listener, QStringLiteral("127.0.0.2"));
     if (listening == 0)
         QSKIP("This machine cannot listen at 127.0.0.2");
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    LoopbackSocket server;
+    QVERIFY(listen(server, QStringLiteral("127.0.0.1")) != 0);
     // A connection's own end is a socket at a port of its own, which does not listen.
-    QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, server.serverPort());
-    QVERIFY(client.waitForConnected(5000));
+    LoopbackSocket client;
+    QVERIFY(client.connectTo(server.port(), 5000));
 
     const QSet<quint16> listeners = KissServers::localListeners();
-    QVERIFY(listeners.contains(server.serverPort()));
+    QVERIFY(listeners.contains(server.port()));
     QVERIFY(!listeners.contains(listening));
-    QVERIFY(!listeners.contains(client.localPort()));
+    QVERIFY(!listeners.contains(client.port()));
 }
 
 QTEST_GUILESS_MAIN(KissServersTest)

@@ -5,7 +5,6 @@
 #include "testerwindow.h"
 #include "tncserver.h"
 
-#include <QHostAddress>
 #include <QTest>
 #include <QTimer>
 

@@ -6,7 +6,6 @@
 #include "tncserver.h"
 
 #include <QElapsedTimer>
-#include <QHostAddress>
 #include <QSignalSpy>
 #include <QTest>
 

@@ -2,7 +2,6 @@
 
 #include "kissservers.h"
 
-#include <QHostAddress>
 #include <QtEndian>
 
 #include <vector>
@@ -49,7 +48,8 @@ QSet<quint16> localListeners()
         const auto *table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID *>(v4.data());
         for (DWORD i = 0; i < table->dwNumEntries; ++i) {
             const MIB_TCPROW_OWNER_PID &row = table->table[i];
-            const QHostAddress address(qFromBigEndian(quint32(row.dwLocalAddr)));
+            // In network order, as the system keeps it.
+            const QByteArray address(reinterpret_cast<const char *>(&row.dwLocalAddr), sizeof row.dwLocalAddr);
             if (row.dwState == MIB_TCP_STATE_LISTEN && takesLocalConnections(address))
                 ports.insert(portOf(row.dwLocalPort));
         }
@@ -59,7 +59,7 @@ QSet<quint16> localListeners()
         const auto *table = reinterpret_cast<const MIB_TCP6TABLE_OWNER_PID *>(v6.data());
         for (DWORD i = 0; i < table->dwNumEntries; ++i) {
             const MIB_TCP6ROW_OWNER_PID &row = table->table[i];
-            const QHostAddress address(row.ucLocalAddr);
+            const QByteArray address(reinterpret_cast<const char *>(row.ucLocalAddr), sizeof row.ucLocalAddr);
             if (row.dwState == MIB_TCP_STATE_LISTEN && takesLocalConnections(address))
                 ports.insert(portOf(row.dwLocalPort));
         }

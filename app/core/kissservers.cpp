@@ -2,9 +2,6 @@
 
 #include "kissservers.h"
 
-#include <QHostAddress>
-#include <QtEndian>
-
 #include <cstring>
 
 namespace KissServers {
@@ -29,15 +26,6 @@ QByteArray addressBytes(const QByteArray &hex)
         bytes.append(raw, sizeof word);
     }
     return bytes;
-}
-
-QHostAddress hostAddress(const QByteArray &bytes)
-{
-    if (bytes.size() == 4)
-        return QHostAddress(qFromBigEndian<quint32>(bytes.constData()));
-    if (bytes.size() == 16)
-        return QHostAddress(reinterpret_cast<const quint8 *>(bytes.constData()));
-    return QHostAddress();
 }
 
 } // namespace
@@ -72,10 +60,14 @@ QString portName(quint16 port)
     return QStringLiteral("localhost:%1").arg(port);
 }
 
-bool takesLocalConnections(const QHostAddress &address)
+bool takesLocalConnections(const QByteArray &address)
 {
-    return address == QHostAddress(QHostAddress::LocalHost) || address == QHostAddress(QHostAddress::LocalHostIPv6)
-            || address == QHostAddress(QHostAddress::AnyIPv4) || address == QHostAddress(QHostAddress::AnyIPv6);
+    // 127.0.0.1 and ::1, 0.0.0.0 and ::.
+    static const QByteArray loopback4("\x7f\0\0\x01", 4);
+    static const QByteArray any4(4, '\0');
+    static const QByteArray any6(16, '\0');
+    static const QByteArray loopback6 = QByteArray(15, '\0') + '\x01';
+    return address == loopback4 || address == any4 || address == loopback6 || address == any6;
 }
 
 QSet<quint16> listenersIn(const QByteArray &table)
@@ -93,7 +85,7 @@ QSet<quint16> listenersIn(const QByteArray &table)
         const uint port = local.value(1).toUInt(&isNumber, 16);
         if (local.size() != 2 || !isNumber || port == 0 || port > 0xffff)
             continue;
-        if (takesLocalConnections(hostAddress(addressBytes(local.at(0)))))
+        if (takesLocalConnections(addressBytes(local.at(0))))
             ports.insert(quint16(port));
     }
     return ports;

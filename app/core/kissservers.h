@@ -8,8 +8,6 @@
 #include <QSet>
 #include <QString>
 
-class QHostAddress;
-
 // The TNC programs of this machine that take KISS over TCP, found by the ports they listen at in
 // the system's table of sockets: nothing is connected to, so no program sees a client come and go.
 namespace KissServers {
@@ -34,9 +32,9 @@ QList<UsualPort> listening(const QList<UsualPort> &usual = usualPorts());
 // The name the port box takes for a server of this machine at the port.
 QString portName(quint16 port);
 
-// Whether a socket that listens at the address takes connections to localhost: it is a loopback
-// address, or any address at all.
-bool takesLocalConnections(const QHostAddress &address);
+// Whether a socket that listens at the address, given as its 4 or 16 bytes in network order, takes
+// connections to localhost: it is a loopback address, or any address at all.
+bool takesLocalConnections(const QByteArray &address);
 
 // The ports listened at for local connections, read from the text of Linux's /proc/net/tcp or
 // /proc/net/tcp6.

@@ -2,7 +2,8 @@
 
 #include "portaddress.h"
 
-#include <QHostAddress>
+#include "systemsocket.h"
+
 #include <QUrl>
 
 namespace PortAddress {
@@ -39,7 +40,7 @@ Address withPort(const QString &host, const QString &port)
 
 bool isIpv6Address(const QString &text)
 {
-    return QHostAddress(text).protocol() == QAbstractSocket::IPv6Protocol;
+    return SystemSocket::isIpv6Address(text);
 }
 
 bool isHostName(const QString &host)

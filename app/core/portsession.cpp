@@ -61,9 +61,9 @@ PortSession::PortSession(QObject *parent)
     connect(m_link, &TcpLink::readyRead, this, [this] { m_receiver->receive(m_link->readAll()); });
     connect(m_link, &TcpLink::connectFailed, this, &PortSession::onConnectFailed);
     connect(m_link, &TcpLink::wentAway, this, &PortSession::onTncGone);
-    connect(m_link, &TcpLink::closed, this, [this](int notSent) {
+    connect(m_link, &TcpLink::closed, this, [this](int notSent, bool wasConnected) {
         if (notSent > 0)
-            emit framesNotSent(notSent);
+            emit framesNotSent(notSent, wasConnected ? NotSentCause::TimeLimit : NotSentCause::NeverConnected);
         becomeClosed();
     });
     connect(m_watch, &DeviceWatch::vanished, this, &PortSession::closeBroken);
@@ -318,7 +318,7 @@ void PortSession::closeAtTimeLimit()
     const int notSent = framesNotWritten();
     closePort();
     if (notSent > 0)
-        emit framesNotSent(notSent);
+        emit framesNotSent(notSent, NotSentCause::TimeLimit);
     becomeClosed();
 }
 

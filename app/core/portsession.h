@@ -46,6 +46,15 @@ public:
     };
     Q_ENUM(BreakCause)
 
+    // Why a close left queued frames behind.
+    enum class NotSentCause {
+        // The device or TNC program did not take them within the close's time limit.
+        TimeLimit,
+        // The close gave up a connect to a TNC on the network that had not come up yet.
+        NeverConnected,
+    };
+    Q_ENUM(NotSentCause)
+
     explicit PortSession(QObject *parent = nullptr);
     // Whatever is still queued goes out before the port closes, within the close's time limit; no
     // event loop runs for it any more, and nothing is told.
@@ -85,7 +94,7 @@ signals:
     void broke(PortSession::BreakCause cause, int framesNotSent);
     // A close ran out of time, or gave up a connect: so many queued frames were never written
     // whole. Of those for a serial device, none went out in part.
-    void framesNotSent(int count);
+    void framesNotSent(int count, PortSession::NotSentCause cause);
 
 private:
     // A fresh port object for every open.

@@ -2,48 +2,53 @@
 
 #include "tcplink.h"
 
-#include "socketend.h"
+#include "hostlookup.h"
 
-#include <QTcpSocket>
+#include <QSocketNotifier>
 
 namespace {
 
-// What the socket gets at once: whole frames, so that a close that runs out of time can tell which
-// of them went out whole, and many of them, so that a long queue goes out in few turns of the
-// event loop.
+// What the system is handed at once: whole frames, so that a close that runs out of time can tell
+// which of them went out whole, and many of them, so that a long queue goes out in few calls.
 constexpr qsizetype WriteBatchBytes = 4096;
 
-TcpLink::Failure failureOf(QAbstractSocket::SocketError error)
+// What one turn of the event loop reads at most: a TNC that floods the link must not hold the
+// window up.
+constexpr qint64 ReadPerTurnBytes = 256 * 1024;
+constexpr qint64 ReadChunkBytes = 64 * 1024;
+
+TcpLink::Failure failureOf(SystemSocket::ErrorKind kind)
 {
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
+    switch (kind) {
+    case SystemSocket::ErrorKind::Refused:
         return TcpLink::Failure::Refused;
-    case QAbstractSocket::HostNotFoundError:
-        return TcpLink::Failure::HostNotFound;
-    case QAbstractSocket::SocketTimeoutError:
-        return TcpLink::Failure::TimedOut;
-    // Qt's word for a network or host the system has no route to.
-    case QAbstractSocket::NetworkError:
+    case SystemSocket::ErrorKind::Unreachable:
         return TcpLink::Failure::Unreachable;
+    case SystemSocket::ErrorKind::TimedOut:
+        return TcpLink::Failure::TimedOut;
     default:
         return TcpLink::Failure::Other;
     }
+}
+
+// Off, and gone once the event loop is back: a notifier may be the one whose signal runs now.
+void drop(QSocketNotifier *&notifier)
+{
+    if (!notifier)
+        return;
+    notifier->setEnabled(false);
+    notifier->deleteLater();
+    notifier = nullptr;
 }
 
 } // namespace
 
 TcpLink::TcpLink(QObject *parent)
     : QObject(parent)
-    , m_socket(new QTcpSocket(this))
+    , m_lookup(new HostLookup(this))
 {
-    connect(m_socket, &QTcpSocket::connected, this, &TcpLink::onConnected);
-    connect(m_socket, &QTcpSocket::readyRead, this, &TcpLink::readyRead);
-    connect(m_socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) {
-        m_handedOver += bytes;
-        writeNextFrames();
-    });
-    connect(m_socket, &QTcpSocket::stateChanged, this, &TcpLink::onSocketStateChanged);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, &TcpLink::onSocketError);
+    connect(m_lookup, &HostLookup::found, this, &TcpLink::onFound);
+    connect(m_lookup, &HostLookup::failed, this, &TcpLink::onLookupFailed);
     m_bound.setSingleShot(true);
     connect(&m_bound, &QTimer::timeout, this, &TcpLink::onBoundUp);
 }
@@ -60,7 +65,7 @@ void TcpLink::connectTo(const QString &host, quint16 port)
     reset();
     m_state = State::Connecting;
     m_bound.start(m_boundMs);
-    m_socket->connectToHost(host, port);
+    m_lookup->start(host, port);
 }
 
 void TcpLink::writeFrame(const QByteArray &frame)
@@ -68,12 +73,16 @@ void TcpLink::writeFrame(const QByteArray &frame)
     if ((m_state != State::Connecting && m_state != State::Connected) || frame.isEmpty())
         return;
     m_unsent.append(frame);
-    writeNextFrames();
+    // Bytes already waiting for room go out when the system makes it.
+    if (m_state == State::Connected && !m_writeNotifier->isEnabled())
+        writeNextFrames();
 }
 
 QByteArray TcpLink::readAll()
 {
-    return m_state == State::Closed ? QByteArray() : m_socket->readAll();
+    QByteArray bytes;
+    bytes.swap(m_received);
+    return bytes;
 }
 
 void TcpLink::close()
@@ -82,20 +91,197 @@ void TcpLink::close()
     case State::Closed:
     case State::Closing:
         return;
-    case State::Connecting: {
-        const int notSent = int(m_unsent.size());
-        m_state = State::Closed;
-        m_socket->abort();
-        finish(notSent);
+    case State::Connecting:
+        finish(int(m_unsent.size()), false);
         return;
-    }
     case State::Connected:
         m_state = State::Closing;
         m_closeDeadline = QDeadlineTimer(m_boundMs);
         m_bound.start(m_boundMs);
-        writeNextFrames();
+        if (!m_writeNotifier->isEnabled())
+            writeNextFrames();
         return;
     }
+}
+
+void TcpLink::onFound(const QByteArrayList &addresses)
+{
+    if (m_state != State::Connecting)
+        return;
+    m_addresses = addresses;
+    connectToNextAddress();
+}
+
+void TcpLink::onLookupFailed(const QString &systemText)
+{
+    if (m_state == State::Connecting)
+        failConnect(Failure::HostNotFound, systemText);
+}
+
+void TcpLink::connectToNextAddress()
+{
+    closeSocket();
+    while (!m_addresses.isEmpty()) {
+        int error = 0;
+        m_socket = SystemSocket::startConnect(m_addresses.takeFirst(), &error);
+        if (m_socket == SystemSocket::Invalid) {
+            m_lastError = error;
+            continue;
+        }
+        m_writeNotifier = new QSocketNotifier(m_socket, QSocketNotifier::Write, this);
+        connect(m_writeNotifier, &QSocketNotifier::activated, this, &TcpLink::onConnectAnswered);
+        m_exceptionNotifier = new QSocketNotifier(m_socket, QSocketNotifier::Exception, this);
+        connect(m_exceptionNotifier, &QSocketNotifier::activated, this, &TcpLink::onConnectAnswered);
+        return;
+    }
+    // Each address has failed: the last one's error is what the system said, when it said it.
+    failConnect(failureOf(SystemSocket::kindOf(m_lastError)), SystemSocket::textOf(m_lastError));
+}
+
+void TcpLink::onConnectAnswered()
+{
+    if (m_state != State::Connecting || m_socket == SystemSocket::Invalid)
+        return;
+    const int error = SystemSocket::connectError(m_socket);
+    if (SystemSocket::kindOf(error) == SystemSocket::ErrorKind::WouldBlock)
+        return;
+    if (error != 0) {
+        m_lastError = error;
+        connectToNextAddress();
+        return;
+    }
+    m_bound.stop();
+    m_addresses.clear();
+    drop(m_exceptionNotifier);
+    m_writeNotifier->disconnect(this);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] {
+        m_writeNotifier->setEnabled(false);
+        writeNextFrames();
+    });
+    m_readNotifier = new QSocketNotifier(m_socket, QSocketNotifier::Read, this);
+    connect(m_readNotifier, &QSocketNotifier::activated, this, &TcpLink::onReadable);
+    m_state = State::Connected;
+    emit connected();
+    if (m_state == State::Connected || m_state == State::Closing)
+        writeNextFrames();
+}
+
+void TcpLink::failConnect(Failure failure, const QString &systemText)
+{
+    reset();
+    m_state = State::Closed;
+    emit connectFailed(failure, systemText);
+}
+
+void TcpLink::onReadable()
+{
+    if (m_state != State::Connected && m_state != State::Closing)
+        return;
+    qint64 read = 0;
+    bool ended = false;
+    while (read < ReadPerTurnBytes) {
+        const qsizetype had = m_received.size();
+        m_received.resize(had + ReadChunkBytes);
+        int error = 0;
+        const qint64 got = SystemSocket::receive(m_socket, m_received.data() + had, ReadChunkBytes, &error);
+        m_received.resize(had + qMax<qint64>(got, 0));
+        if (got > 0) {
+            read += got;
+            continue;
+        }
+        // The end, or a reset: the TNC has gone either way.
+        ended = got == 0 || SystemSocket::kindOf(error) != SystemSocket::ErrorKind::WouldBlock;
+        break;
+    }
+    if (!ended) {
+        if (!m_received.isEmpty())
+            emit readyRead();
+        return;
+    }
+    if (m_sendingEnded) {
+        finish(0, true);
+        return;
+    }
+    onTncGone();
+}
+
+void TcpLink::onTncGone()
+{
+    // What came before the end is still the TNC's answer.
+    if (!m_received.isEmpty())
+        emit readyRead();
+    const int notSent = framesNotSent();
+    reset();
+    m_state = State::Closed;
+    emit wentAway(notSent);
+}
+
+void TcpLink::onBoundUp()
+{
+    if (m_state == State::Connecting) {
+        failConnect(Failure::TimedOut, QString());
+    } else if (m_state == State::Closing) {
+        finish(framesNotSent(), true);
+    }
+}
+
+void TcpLink::writeNextFrames()
+{
+    while ((m_state == State::Connected || m_state == State::Closing) && !m_sendingEnded) {
+        if (m_batch.isEmpty()) {
+            if (m_unsent.isEmpty()) {
+                if (m_state == State::Closing) {
+                    // The TNC reads the end after the last frame, and closes its side.
+                    m_sendingEnded = true;
+                    SystemSocket::endSending(m_socket);
+                }
+                return;
+            }
+            takeBatch();
+        }
+        int error = 0;
+        const qint64 sent = SystemSocket::send(m_socket, m_batch.constData() + m_handedOver,
+                                               m_batch.size() - m_handedOver, &error);
+        if (sent < 0) {
+            if (SystemSocket::kindOf(error) == SystemSocket::ErrorKind::WouldBlock)
+                m_writeNotifier->setEnabled(true);
+            else
+                onTncGone();
+            return;
+        }
+        m_handedOver += sent;
+        if (m_handedOver == m_batch.size()) {
+            m_batch.clear();
+            m_batchFrames.clear();
+            m_handedOver = 0;
+        }
+    }
+}
+
+void TcpLink::takeBatch()
+{
+    m_batchFrames.clear();
+    m_batch.clear();
+    m_handedOver = 0;
+    while (!m_unsent.isEmpty()
+           && (m_batch.isEmpty() || m_batch.size() + m_unsent.constFirst().size() <= WriteBatchBytes)) {
+        m_batchFrames.append(m_unsent.takeFirst());
+        m_batch.append(m_batchFrames.constLast());
+    }
+}
+
+int TcpLink::framesNotSent() const
+{
+    // The frames of the batch that were handed to the system whole went out.
+    qint64 handedOver = m_handedOver;
+    int notSent = int(m_unsent.size());
+    for (const QByteArray &frame : m_batchFrames) {
+        handedOver -= frame.size();
+        if (handedOver < 0)
+            ++notSent;
+    }
+    return notSent;
 }
 
 void TcpLink::closeBlocking()
@@ -107,139 +293,70 @@ void TcpLink::closeBlocking()
     // Nothing of what follows is told: whoever asked for it is going away.
     m_state = State::Closed;
     m_bound.stop();
-    m_socket->disconnect(this);
-    while (connected && m_socket->state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
-        if (m_socket->bytesToWrite() == 0) {
-            if (m_unsent.isEmpty())
+    bool allOut = !connected;
+    while (connected && !deadline.hasExpired()) {
+        if (m_batch.isEmpty()) {
+            if (m_unsent.isEmpty()) {
+                allOut = true;
                 break;
-            m_socket->write(takeBatch());
+            }
+            takeBatch();
         }
-        if (!m_socket->waitForBytesWritten(int(deadline.remainingTime())))
+        int error = 0;
+        const qint64 sent = SystemSocket::send(m_socket, m_batch.constData() + m_handedOver,
+                                               m_batch.size() - m_handedOver, &error);
+        if (sent >= 0) {
+            m_handedOver += sent;
+            if (m_handedOver == m_batch.size())
+                m_batch.clear();
+        } else if (SystemSocket::kindOf(error) != SystemSocket::ErrorKind::WouldBlock
+                   || !SystemSocket::waitUntilWritable(m_socket, int(deadline.remainingTime()))) {
+            break;
+        }
+    }
+    if (connected && allOut && !m_sendingEnded)
+        SystemSocket::endSending(m_socket);
+    // Reads on meanwhile, until the TNC's own end: unread bytes would make the system reset the
+    // connection at the close, and drop what is still on its way with it.
+    while (connected && allOut && !deadline.hasExpired()
+           && SystemSocket::waitUntilReadable(m_socket, int(deadline.remainingTime()))) {
+        char discarded[4096];
+        int error = 0;
+        const qint64 got = SystemSocket::receive(m_socket, discarded, sizeof discarded, &error);
+        if (got == 0 || (got < 0 && SystemSocket::kindOf(error) != SystemSocket::ErrorKind::WouldBlock))
             break;
     }
-    if (connected && m_socket->state() == QAbstractSocket::ConnectedState && m_unsent.isEmpty()
-        && m_socket->bytesToWrite() == 0 && !deadline.hasExpired()) {
-        endSending(m_socket->socketDescriptor());
-        // Reads on meanwhile: unread bytes would make the system reset the connection at the
-        // close, and drop what is still on its way with it.
-        m_socket->waitForDisconnected(int(deadline.remainingTime()));
-    }
-    m_socket->abort();
     reset();
 }
 
-void TcpLink::onConnected()
+void TcpLink::finish(int framesNotSent, bool wasConnected)
 {
-    if (m_state != State::Connecting)
-        return;
-    m_bound.stop();
-    // A frame goes out as soon as it is written, not once the TNC has acknowledged the one before.
-    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    m_state = State::Connected;
-    emit connected();
-    writeNextFrames();
-}
-
-void TcpLink::onSocketStateChanged(QAbstractSocket::SocketState socketState)
-{
-    // While connecting, only the error says how it went: Qt tries each address a name has in turn.
-    if (socketState != QAbstractSocket::UnconnectedState || (m_state != State::Connected && m_state != State::Closing))
-        return;
-    if (m_sendingEnded) {
-        finish(0);
-        return;
-    }
-    // What came before the end is still the TNC's answer.
-    if (m_socket->bytesAvailable() > 0)
-        emit readyRead();
-    const int notSent = framesNotSent();
+    reset();
     m_state = State::Closed;
-    reset();
-    emit wentAway(notSent);
+    emit closed(framesNotSent, wasConnected);
 }
 
-void TcpLink::onSocketError(QAbstractSocket::SocketError error)
+void TcpLink::closeSocket()
 {
-    // Errors of a connected socket end it, and its state tells that.
-    if (m_state != State::Connecting)
-        return;
-    m_state = State::Closed;
-    reset();
-    const QString systemText = m_socket->errorString();
-    if (m_socket->state() != QAbstractSocket::UnconnectedState)
-        m_socket->abort();
-    emit connectFailed(failureOf(error), systemText);
-}
-
-void TcpLink::onBoundUp()
-{
-    if (m_state == State::Connecting) {
-        m_state = State::Closed;
-        m_socket->abort();
-        reset();
-        emit connectFailed(Failure::TimedOut, QString());
-    } else if (m_state == State::Closing) {
-        const int notSent = framesNotSent();
-        m_state = State::Closed;
-        m_socket->abort();
-        finish(notSent);
-    }
-}
-
-void TcpLink::writeNextFrames()
-{
-    if ((m_state != State::Connected && m_state != State::Closing) || m_sendingEnded || m_socket->bytesToWrite() > 0)
-        return;
-    if (!m_unsent.isEmpty())
-        m_socket->write(takeBatch());
-    else if (m_state == State::Closing)
-        finishSending();
-}
-
-QByteArray TcpLink::takeBatch()
-{
-    m_inSocket.clear();
-    m_handedOver = 0;
-    QByteArray batch;
-    while (!m_unsent.isEmpty() && (batch.isEmpty() || batch.size() + m_unsent.constFirst().size() <= WriteBatchBytes)) {
-        m_inSocket.append(m_unsent.takeFirst());
-        batch.append(m_inSocket.constLast());
-    }
-    return batch;
-}
-
-void TcpLink::finishSending()
-{
-    m_sendingEnded = true;
-    // The TNC reads the end after the last frame, and closes its side.
-    endSending(m_socket->socketDescriptor());
-}
-
-int TcpLink::framesNotSent() const
-{
-    // The frames of the last batch that the socket handed to the system whole went out.
-    qint64 handedOver = m_handedOver;
-    int notSent = int(m_unsent.size());
-    for (const QByteArray &frame : m_inSocket) {
-        handedOver -= frame.size();
-        if (handedOver < 0)
-            ++notSent;
-    }
-    return notSent;
-}
-
-void TcpLink::finish(int framesNotSent)
-{
-    m_state = State::Closed;
-    reset();
-    emit closed(framesNotSent);
+    drop(m_readNotifier);
+    drop(m_writeNotifier);
+    drop(m_exceptionNotifier);
+    if (m_socket != SystemSocket::Invalid)
+        SystemSocket::close(m_socket);
+    m_socket = SystemSocket::Invalid;
 }
 
 void TcpLink::reset()
 {
+    m_lookup->abandon();
+    closeSocket();
     m_bound.stop();
+    m_addresses.clear();
+    m_lastError = 0;
     m_unsent.clear();
-    m_inSocket.clear();
+    m_batchFrames.clear();
+    m_batch.clear();
     m_handedOver = 0;
+    m_received.clear();
     m_sendingEnded = false;
 }

@@ -3,19 +3,22 @@
 #ifndef TCPLINK_H
 #define TCPLINK_H
 
-#include <QAbstractSocket>
+#include "systemsocket.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
 
-class QTcpSocket;
+class HostLookup;
+class QSocketNotifier;
 
-// A connection to a TNC program that takes KISS over TCP. It connects without blocking and within
-// a bound, writes whole frames in the order given, and closes only once the frames queued before
-// the close have gone out and the TNC has seen the end, or once the close's bound is up. When the
-// TNC goes away, whatever it sent before is handed over first.
+// A connection to a TNC program that takes KISS over TCP, on the system's own sockets. It looks
+// the name up on a thread that nobody waits for, tries each address in turn without blocking, all
+// within one bound, writes whole frames in the order given, and closes only once the frames
+// queued before the close have gone out and the TNC has seen the end, or once the close's bound
+// is up. When the TNC goes away, whatever it sent before is handed over first.
 class TcpLink : public QObject
 {
     Q_OBJECT
@@ -45,7 +48,7 @@ public:
 
     explicit TcpLink(QObject *parent = nullptr);
     // Whatever is still queued goes out, within the close's bound, before the connection is shut:
-    // no event loop runs for it any more.
+    // no event loop runs for it any more. A lookup still running is left to itself.
     ~TcpLink() override;
 
     // How long a connect and a close may take; shorter for tests.
@@ -73,35 +76,50 @@ signals:
     // to the system. The link is Closed.
     void wentAway(int framesNotSent);
     // The close that close() began is over: so many queued frames did not go out whole, because
-    // the link was closed before the TNC took them or still connected.
-    void closed(int framesNotSent);
+    // the link was closed before the TNC took them or, when wasConnected is false, while it was
+    // still connecting.
+    void closed(int framesNotSent, bool wasConnected);
 
 private:
-    void onConnected();
-    void onSocketStateChanged(QAbstractSocket::SocketState socketState);
-    void onSocketError(QAbstractSocket::SocketError error);
+    void onFound(const QByteArrayList &addresses);
+    void onLookupFailed(const QString &systemText);
+    void connectToNextAddress();
+    void onConnectAnswered();
+    void failConnect(Failure failure, const QString &systemText);
+    void onReadable();
     void onBoundUp();
     void writeNextFrames();
-    QByteArray takeBatch();
-    void finishSending();
+    void takeBatch();
     int framesNotSent() const;
+    void onTncGone();
     void closeBlocking();
-    void finish(int framesNotSent);
+    void finish(int framesNotSent, bool wasConnected);
+    void closeSocket();
     void reset();
 
-    QTcpSocket *m_socket = nullptr;
+    HostLookup *m_lookup = nullptr;
+    SystemSocket::Handle m_socket = SystemSocket::Invalid;
+    // While connecting, the socket becomes writable once the connect is over; Windows tells a
+    // failed one as an exception instead. Once connected, the write notifier is on only while
+    // the system has no room for the next bytes.
+    QSocketNotifier *m_readNotifier = nullptr;
+    QSocketNotifier *m_writeNotifier = nullptr;
+    QSocketNotifier *m_exceptionNotifier = nullptr;
     State m_state = State::Closed;
     int m_boundMs = DefaultBoundMs;
+    // The addresses not yet tried, and the error of the last one that failed.
+    QByteArrayList m_addresses;
+    int m_lastError = 0;
     // The connect's bound, then the close's.
     QTimer m_bound;
     QDeadlineTimer m_closeDeadline;
-    // Frames not yet handed to the socket; it gets a few whole frames at a time, and only once
-    // it has handed the last ones to the system, so that a close that runs out of time knows
-    // which frames went out whole.
+    // Frames not yet handed to the system, and the batch of whole frames being handed over: a
+    // close that runs out of time then knows which frames went out whole.
     QByteArrayList m_unsent;
-    // The last batch's frames, and how many of its bytes the socket has handed to the system.
-    QByteArrayList m_inSocket;
+    QByteArrayList m_batchFrames;
+    QByteArray m_batch;
     qint64 m_handedOver = 0;
+    QByteArray m_received;
     // Set once the TNC has been told that no more comes: its close of its side is then the end
     // of the link's close, not a TNC that went away.
     bool m_sendingEnded = false;

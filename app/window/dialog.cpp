@@ -216,14 +216,19 @@ void Dialog::onPortBroke(PortSession::BreakCause cause, int framesNotSent)
              framesNotSent > 0 ? tr("%n queued frame(s) were not sent.", nullptr, framesNotSent) : QString());
 }
 
-void Dialog::onFramesNotSent(int count)
+void Dialog::onFramesNotSent(int count, PortSession::NotSentCause cause)
 {
     if (!isVisible())
         return;
-    const QString reason = PortAddress::isSerial(m_session->portName())
-            ? tr("%n queued frame(s) were not sent: the device took them more slowly than the line rate allows.",
-                 nullptr, count)
-            : tr("%n queued frame(s) were not sent: the TNC program did not take them in time.", nullptr, count);
+    QString reason;
+    if (cause == PortSession::NotSentCause::NeverConnected)
+        reason = tr("%n queued frame(s) were not sent: the connection to the TNC program never came up.", nullptr,
+                    count);
+    else if (PortAddress::isSerial(m_session->portName()))
+        reason = tr("%n queued frame(s) were not sent: the device took them more slowly than the line rate allows.",
+                    nullptr, count);
+    else
+        reason = tr("%n queued frame(s) were not sent: the TNC program did not take them in time.", nullptr, count);
     warn(tr("The port %1 was closed before all test frames had gone out.").arg(shownPortName(m_session->portName())),
          reason);
 }

@@ -36,7 +36,7 @@ private slots:
 private:
     void onOpenFailed(const OpenFailure::Cause &cause);
     void onPortBroke(PortSession::BreakCause cause, int framesNotSent);
-    void onFramesNotSent(int count);
+    void onFramesNotSent(int count, PortSession::NotSentCause cause);
     void showPortState(PortSession::State state);
     void showBaudRateFor(const QString &portName);
     void refreshPortList();

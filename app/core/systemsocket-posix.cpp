@@ -1,0 +1,172 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "systemsocket.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace SystemSocket {
+
+namespace {
+
+// A peer that has reset the connection must end the write with an error, not the program with
+// SIGPIPE.
+#if defined(MSG_NOSIGNAL)
+constexpr int SendFlags = MSG_NOSIGNAL;
+#else
+constexpr int SendFlags = 0;
+#endif
+
+} // namespace
+
+ErrorKind kindOf(int error)
+{
+    switch (error) {
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+    case EINPROGRESS:
+    case EINTR:
+        return ErrorKind::WouldBlock;
+    case ECONNREFUSED:
+        return ErrorKind::Refused;
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case ENETDOWN:
+        return ErrorKind::Unreachable;
+    case ETIMEDOUT:
+        return ErrorKind::TimedOut;
+    case ECONNRESET:
+    case EPIPE:
+        return ErrorKind::Reset;
+    default:
+        return ErrorKind::Other;
+    }
+}
+
+QString textOf(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QList<QByteArray> lookUp(const QString &host, quint16 port, QString *failure)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo *found = nullptr;
+    const int result = ::getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found);
+    QList<QByteArray> addresses;
+    if (result != 0) {
+        *failure = result == EAI_SYSTEM ? textOf(errno) : QString::fromLocal8Bit(::gai_strerror(result));
+        return addresses;
+    }
+    for (const addrinfo *entry = found; entry; entry = entry->ai_next)
+        addresses.append(QByteArray(reinterpret_cast<const char *>(entry->ai_addr), int(entry->ai_addrlen)));
+    ::freeaddrinfo(found);
+    return addresses;
+}
+
+bool isIpv6Address(const QString &text)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET6;
+    hints.ai_flags = AI_NUMERICHOST;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(text.toUtf8().constData(), nullptr, &hints, &found) != 0)
+        return false;
+    ::freeaddrinfo(found);
+    return true;
+}
+
+Handle startConnect(const QByteArray &address, int *error)
+{
+    const auto *socketAddress = reinterpret_cast<const sockaddr *>(address.constData());
+    const int socket = ::socket(socketAddress->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (socket < 0) {
+        *error = errno;
+        return Invalid;
+    }
+#if defined(SO_NOSIGPIPE)
+    const int noSignal = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_NOSIGPIPE, &noSignal, sizeof noSignal);
+#endif
+    // A frame goes out as soon as it is written, not once the TNC has acknowledged the one before.
+    const int noDelay = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    if (::connect(socket, socketAddress, socklen_t(address.size())) != 0 && errno != EINPROGRESS) {
+        *error = errno;
+        ::close(socket);
+        return Invalid;
+    }
+    return socket;
+}
+
+int connectError(Handle socket)
+{
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::getsockopt(int(socket), SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+        return errno;
+    return error;
+}
+
+qint64 send(Handle socket, const char *data, qint64 size, int *error)
+{
+    const ssize_t sent = ::send(int(socket), data, size_t(size), SendFlags);
+    if (sent < 0)
+        *error = errno;
+    return sent;
+}
+
+qint64 receive(Handle socket, char *data, qint64 size, int *error)
+{
+    const ssize_t received = ::recv(int(socket), data, size_t(size), 0);
+    if (received < 0)
+        *error = errno;
+    return received;
+}
+
+void endSending(Handle socket)
+{
+    ::shutdown(int(socket), SHUT_WR);
+}
+
+void close(Handle socket)
+{
+    ::close(int(socket));
+}
+
+namespace {
+
+bool waitFor(Handle socket, short events, int timeoutMs)
+{
+    pollfd wanted{int(socket), events, 0};
+    return ::poll(&wanted, 1, qMax(timeoutMs, 0)) > 0;
+}
+
+} // namespace
+
+bool waitUntilWritable(Handle socket, int timeoutMs)
+{
+    return waitFor(socket, POLLOUT, timeoutMs);
+}
+
+bool waitUntilReadable(Handle socket, int timeoutMs)
+{
+    return waitFor(socket, POLLIN, timeoutMs);
+}
+
+} // namespace SystemSocket

@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "systemsocket.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+namespace SystemSocket {
+
+namespace {
+
+// Winsock serves a process only once it has been started, and once is enough: it stays until
+// the process ends.
+void startWinsock()
+{
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    Q_UNUSED(started);
+}
+
+} // namespace
+
+ErrorKind kindOf(int error)
+{
+    switch (error) {
+    case WSAEWOULDBLOCK:
+    case WSAEINPROGRESS:
+    case WSAEINTR:
+        return ErrorKind::WouldBlock;
+    case WSAECONNREFUSED:
+        return ErrorKind::Refused;
+    case WSAEHOSTUNREACH:
+    case WSAENETUNREACH:
+    case WSAEHOSTDOWN:
+    case WSAENETDOWN:
+        return ErrorKind::Unreachable;
+    case WSAETIMEDOUT:
+        return ErrorKind::TimedOut;
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+    case WSAENETRESET:
+        return ErrorKind::Reset;
+    default:
+        return ErrorKind::Other;
+    }
+}
+
+QString textOf(int error)
+{
+    wchar_t *text = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                                | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, DWORD(error), 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    QString words = length > 0 ? QString::fromWCharArray(text, int(length)).trimmed() : QString();
+    LocalFree(text);
+    return words;
+}
+
+QList<QByteArray> lookUp(const QString &host, quint16 port, QString *failure)
+{
+    startWinsock();
+    ADDRINFOW hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    hints.ai_flags = AI_NUMERICSERV;
+    ADDRINFOW *found = nullptr;
+    const int result = GetAddrInfoW(reinterpret_cast<const wchar_t *>(host.utf16()),
+                                    reinterpret_cast<const wchar_t *>(QString::number(port).utf16()), &hints, &found);
+    QList<QByteArray> addresses;
+    if (result != 0) {
+        *failure = textOf(result);
+        return addresses;
+    }
+    for (const ADDRINFOW *entry = found; entry; entry = entry->ai_next)
+        addresses.append(QByteArray(reinterpret_cast<const char *>(entry->ai_addr), int(entry->ai_addrlen)));
+    FreeAddrInfoW(found);
+    return addresses;
+}
+
+bool isIpv6Address(const QString &text)
+{
+    startWinsock();
+    ADDRINFOW hints{};
+    hints.ai_family = AF_INET6;
+    hints.ai_flags = AI_NUMERICHOST;
+    ADDRINFOW *found = nullptr;
+    if (GetAddrInfoW(reinterpret_cast<const wchar_t *>(text.utf16()), nullptr, &hints, &found) != 0)
+        return false;
+    FreeAddrInfoW(found);
+    return true;
+}
+
+Handle startConnect(const QByteArray &address, int *error)
+{
+    startWinsock();
+    const auto *socketAddress = reinterpret_cast<const sockaddr *>(address.constData());
+    const SOCKET socket = WSASocketW(socketAddress->sa_family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                                     WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    if (socket == INVALID_SOCKET) {
+        *error = WSAGetLastError();
+        return Invalid;
+    }
+    u_long nonBlocking = 1;
+    ioctlsocket(socket, FIONBIO, &nonBlocking);
+    // A frame goes out as soon as it is written, not once the TNC has acknowledged the one before.
+    const BOOL noDelay = TRUE;
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&noDelay), sizeof noDelay);
+    if (::connect(socket, socketAddress, int(address.size())) != 0 && WSAGetLastError() != WSAEWOULDBLOCK) {
+        *error = WSAGetLastError();
+        closesocket(socket);
+        return Invalid;
+    }
+    return Handle(socket);
+}
+
+int connectError(Handle socket)
+{
+    int error = 0;
+    int size = sizeof error;
+    if (getsockopt(SOCKET(socket), SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &size) != 0)
+        return WSAGetLastError();
+    return error;
+}
+
+qint64 send(Handle socket, const char *data, qint64 size, int *error)
+{
+    const int sent = ::send(SOCKET(socket), data, int(qMin<qint64>(size, 1 << 30)), 0);
+    if (sent == SOCKET_ERROR)
+        *error = WSAGetLastError();
+    return sent;
+}
+
+qint64 receive(Handle socket, char *data, qint64 size, int *error)
+{
+    const int received = ::recv(SOCKET(socket), data, int(qMin<qint64>(size, 1 << 30)), 0);
+    if (received == SOCKET_ERROR)
+        *error = WSAGetLastError();
+    return received;
+}
+
+void endSending(Handle socket)
+{
+    ::shutdown(SOCKET(socket), SD_SEND);
+}
+
+void close(Handle socket)
+{
+    closesocket(SOCKET(socket));
+}
+
+namespace {
+
+bool waitFor(Handle socket, bool writable, int timeoutMs)
+{
+    fd_set wanted;
+    FD_ZERO(&wanted);
+    FD_SET(SOCKET(socket), &wanted);
+    // A failed socket is told among the exceptions.
+    fd_set failed = wanted;
+    timeval timeout{qMax(timeoutMs, 0) / 1000, qMax(timeoutMs, 0) % 1000 * 1000};
+    return select(0, writable ? nullptr : &wanted, writable ? &wanted : nullptr, &failed, &timeout) > 0;
+}
+
+} // namespace
+
+bool waitUntilWritable(Handle socket, int timeoutMs)
+{
+    return waitFor(socket, true, timeoutMs);
+}
+
+bool waitUntilReadable(Handle socket, int timeoutMs)
+{
+    return waitFor(socket, false, timeoutMs);
+}
+
+} // namespace SystemSocket
