@@ -1,0 +1,279 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "loopbacksocket.h"
+#include "testerwindow.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+// A host name whose lookup never ends: the whole test runs in a network and mount namespace of
+// its own, where the resolver the system is told to ask is a UDP socket of the test's on
+// 127.0.0.1 that takes each question and never answers. The window must go on answering, tell
+// the open as unanswered within its bound, and a quit meanwhile must end the program at once.
+class HungLookupTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void windowAnswersWhileTheLookupWaits();
+    void closeWhileLookingUpTellsTheFrames();
+    void quitEndsTheProgramAtOnce();
+};
+
+namespace {
+
+const QString HungName = QStringLiteral("tnc.hung-lookup.example:8001");
+
+// Set by main() before Qt starts any thread: why the namespace could not be made, if it could not.
+QString namespaceFault;
+// The resolver that never answers.
+LoopbackSocket *silentResolver = nullptr;
+
+bool writeFile(const char *path, const QByteArray &text)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+// Brings the namespace's own loopback interface up: it starts down.
+bool loopbackUp()
+{
+    const int control = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = control >= 0 && ::ioctl(control, SIOCGIFFLAGS, &request) == 0;
+    request.ifr_flags |= IFF_UP;
+    up = up && ::ioctl(control, SIOCSIFFLAGS, &request) == 0;
+    if (control >= 0)
+        ::close(control);
+    return up;
+}
+
+// Only a process of one thread may make a user namespace: this runs before Qt starts.
+QString enterNamespace(const QString &filesDir)
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const int flags = CLONE_NEWNS | CLONE_NEWNET | (uid == 0 ? 0 : CLONE_NEWUSER);
+    if (::unshare(flags) != 0)
+        return QStringLiteral("This machine gives the test no network namespace of its own: %1")
+                .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (uid != 0
+        && (!writeFile("/proc/self/setgroups", "deny")
+            || !writeFile("/proc/self/uid_map", QByteArray::number(uid).prepend("0 ") + " 1")
+            || !writeFile("/proc/self/gid_map", QByteArray::number(gid).prepend("0 ") + " 1")))
+        return QStringLiteral("The user namespace could not be mapped");
+    if (!loopbackUp())
+        return QStringLiteral("The namespace's loopback interface could not be brought up");
+    // The system's own files stay as they are outside: these mounts are the namespace's alone.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return QStringLiteral("The mounts could not be made private");
+    const QByteArray resolvConf = (filesDir + QStringLiteral("/resolv.conf")).toLocal8Bit();
+    const QByteArray nsswitchConf = (filesDir + QStringLiteral("/nsswitch.conf")).toLocal8Bit();
+    // Long enough for any bound of the tester's to run out first.
+    if (!writeFile(resolvConf.constData(), "nameserver 127.0.0.1\noptions timeout:30 attempts:3\n")
+        || !writeFile(nsswitchConf.constData(), "hosts: dns\n"))
+        return QStringLiteral("The resolver's files could not be written");
+    if (::mount(resolvConf.constData(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0
+        || ::mount(nsswitchConf.constData(), "/etc/nsswitch.conf", nullptr, MS_BIND, nullptr) != 0)
+        return QStringLiteral("The resolver's files could not be put in place");
+    silentResolver = new LoopbackSocket(LoopbackSocket::boundUdp(QStringLiteral("127.0.0.1"), 53));
+    if (!silentResolver->isValid())
+        return QStringLiteral("No resolver could listen at 127.0.0.1:53");
+    return QString();
+}
+
+// Whether the resolver has been asked: a question waits, unanswered.
+bool resolverAsked()
+{
+    return silentResolver->hasPending();
+}
+
+// The program started as from a terminal: these signals have their default action.
+pid_t startTester()
+{
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signalSet;
+    sigemptyset(&signalSet);
+    posix_spawnattr_setsigmask(&attributes, &signalSet);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&signalSet, number);
+    posix_spawnattr_setsigdefault(&attributes, &signalSet);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    QByteArray path(PELKOR_TESTER);
+    char *arguments[] = {path.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, path.constData(), nullptr, &attributes, arguments, environ) != 0)
+        pid = -1;
+    posix_spawnattr_destroy(&attributes);
+    return pid;
+}
+
+bool runXdotool(const QStringList &arguments, QString *output = nullptr)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+} // namespace
+
+void HungLookupTest::initTestCase()
+{
+    if (!namespaceFault.isEmpty())
+        QSKIP(qPrintable(namespaceFault));
+}
+
+// The open waits for the resolver with the window answering, and is told as unanswered once the
+// bound is up, not when the resolver gives up.
+void HungLookupTest::windowAnswersWhileTheLookupWaits()
+{
+    TesterWindow window;
+    QElapsedTimer clock;
+    clock.start();
+    window.open(HungName);
+    QVERIFY(window.isShownOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(resolverAsked(), 5000);
+
+    // What the user does meanwhile is taken at once, through the event loop.
+    bool answered = false;
+    QMetaObject::invokeMethod(
+            &window.dialog, [&answered] { answered = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 1000);
+    window.callsign->clear();
+    QTest::keyClicks(window.callsign, QStringLiteral("N0CALL"));
+    QCOMPARE(window.callsign->text(), QStringLiteral("N0CALL"));
+    QVERIFY(window.warnings().isEmpty());
+
+    QTRY_COMPARE_WITH_TIMEOUT(window.warnings().size(), 1, 20000);
+    const qint64 toldAfterMs = clock.elapsed();
+    QVERIFY2(toldAfterMs >= TcpLink::DefaultBoundMs - 500, qPrintable(QString::number(toldAfterMs)));
+    // Well before the resolver's own 30 s for one question.
+    QVERIFY2(toldAfterMs < 20000, qPrintable(QString::number(toldAfterMs)));
+    const QString text = window.warnings().constFirst()->informativeText();
+    QVERIFY2(text.contains(QStringLiteral("did not answer within 5 seconds")), qPrintable(text));
+    QVERIFY(window.isShownClosed());
+}
+
+// A frame sent while the name is still looked up, then Close Port: the frame is told as not sent,
+// because the connection never came up.
+void HungLookupTest::closeWhileLookingUpTellsTheFrames()
+{
+    TesterWindow window;
+    window.open(HungName);
+    QVERIFY(window.isShownOpen());
+    window.transmit(QStringLiteral("N0CALL"));
+    QTest::mouseClick(window.closeButton, Qt::LeftButton);
+    QVERIFY(window.isShownClosed());
+    QTRY_COMPARE(window.warnings().size(), 1);
+    const QString text = window.warnings().constFirst()->informativeText();
+    QVERIFY2(text.contains(QStringLiteral("1 queued frame(s) were not sent: the connection to the TNC program never "
+                                          "came up.")),
+             qPrintable(text));
+}
+
+// The program ends as soon as it is asked to, with the lookup still waiting for the resolver.
+void HungLookupTest::quitEndsTheProgramAtOnce()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("The program's window is driven through an X server");
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("xdotool is not installed");
+
+    // Where the widgets lie, from a window of the same form here, gone before the program's shows.
+    QPoint portField;
+    QPoint openButton;
+    {
+        TesterWindow layout;
+        portField = layout.portBox->lineEdit()->mapTo(&layout.dialog, layout.portBox->lineEdit()->rect().center());
+        openButton = layout.openButton->mapTo(&layout.dialog, layout.openButton->rect().center());
+    }
+    // The questions of the earlier tests are gone.
+    char question[512];
+    while (resolverAsked() && ::recv(int(silentResolver->handle()), question, sizeof question, 0) > 0) { }
+
+    const pid_t tester = startTester();
+    QVERIFY(tester > 0);
+    bool ended = false;
+    int status = 0;
+    const auto cleanUp = qScopeGuard([&] {
+        if (!ended) {
+            ::kill(tester, SIGKILL);
+            ::waitpid(tester, &status, 0);
+        }
+    });
+    QString window;
+    QVERIFY(runXdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--pid"), QString::number(tester), QStringLiteral("--name"),
+                        QStringLiteral("^Pelkor Tester$")},
+                       &window));
+    QVERIFY(!window.isEmpty() && !window.contains(QLatin1Char('\n')));
+    QVERIFY(runXdotool({QStringLiteral("windowraise"), window}));
+    const auto clickAt = [&window](QPoint point) {
+        return runXdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), window,
+                           QString::number(point.x()), QString::number(point.y()), QStringLiteral("click"),
+                           QStringLiteral("1")});
+    };
+    QVERIFY(clickAt(portField));
+    QVERIFY(runXdotool({QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("ctrl+a")}));
+    QVERIFY(runXdotool({QStringLiteral("type"), QStringLiteral("--window"), window, HungName}));
+    QVERIFY(clickAt(openButton));
+    QTRY_VERIFY_WITH_TIMEOUT(resolverAsked(), 20000);
+
+    // Ctrl-C ends the program as Quit does.
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(::kill(tester, SIGINT), 0);
+    const QDeadlineTimer deadline(20000);
+    while (!(ended = ::waitpid(tester, &status, WNOHANG) == tester) && !deadline.hasExpired())
+        QTest::qWait(20);
+    QVERIFY2(ended, "The program did not end while the lookup waited");
+    // At once, next to the resolver's 30 s; a busy machine's start of the end is allowed for.
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+}
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir filesDir;
+    namespaceFault = filesDir.isValid() ? enterNamespace(filesDir.path())
+                                        : QStringLiteral("No directory for the resolver's files");
+    QApplication application(argc, argv);
+    HungLookupTest test;
+    const int result = QTest::qExec(&test, argc, argv);
+    delete silentResolver;
+    return result;
+}
+
+#include "tst_hunglookup.moc"
