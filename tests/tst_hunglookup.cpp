@@ -41,6 +41,7 @@ private slots:
     void windowAnswersWhileTheLookupWaits();
     void closeWhileLookingUpTellsTheFrames();
     void quitEndsTheProgramAtOnce();
+    void unreachableIsToldWhenTheSystemSaysSo();
 };
 
 namespace {
@@ -262,6 +263,37 @@ void HungLookupTest::quitEndsTheProgramAtOnce()
     // At once, next to the resolver's 30 s; a busy machine's start of the end is allowed for.
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+}
+
+// A host on a link where nobody answers ARP: the system gives up after its few tries, within the
+// bound, and says there is no route. That is told, not a host that did not answer.
+void HungLookupTest::unreachableIsToldWhenTheSystemSaysSo()
+{
+    const QString ip = QStandardPaths::findExecutable(QStringLiteral("ip"),
+                                                      {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    if (ip.isEmpty())
+        QSKIP("iproute2 is not installed");
+    // Both ends of a virtual cable in the namespace, one with an address: 10.78.0.2 is on its
+    // link, and owned by nobody.
+    const QList<QStringList> commands{
+            {"link", "add", "pelkor0", "type", "veth", "peer", "name", "pelkor1"},
+            {"address", "add", "10.78.0.1/24", "dev", "pelkor0"},
+            {"link", "set", "pelkor0", "up"},
+            {"link", "set", "pelkor1", "up"},
+    };
+    for (const QStringList &arguments : commands) {
+        if (QProcess::execute(ip, arguments) != 0)
+            QSKIP("The namespace's network could not be set up");
+    }
+    const auto cleanUp = qScopeGuard([&ip] { QProcess::execute(ip, {"link", "delete", "pelkor0"}); });
+
+    TesterWindow window;
+    window.open(QStringLiteral("10.78.0.2:8001"));
+    QVERIFY(window.isShownOpen());
+    QTRY_COMPARE_WITH_TIMEOUT(window.warnings().size(), 1, 20000);
+    const QString text = window.warnings().constFirst()->informativeText();
+    QVERIFY2(text.startsWith(QString::fromLocal8Bit(std::strerror(EHOSTUNREACH))), qPrintable(text));
+    QVERIFY(window.isShownClosed());
 }
 
 int main(int argc, char *argv[])
