@@ -127,9 +127,10 @@ bool LoopbackSocket::connectTo(quint16 port, int timeoutMs)
         return false;
     int error = 0;
     close();
-    m_handle = SystemSocket::startConnect(QByteArray(reinterpret_cast<const char *>(&where), int(size)), &error);
-    return isValid() && SystemSocket::waitUntilWritable(m_handle, timeoutMs)
-            && SystemSocket::connectError(m_handle) == 0;
+    const QByteArray address(reinterpret_cast<const char *>(&where), int(size));
+    m_handle = SystemSocket::openFor(address, &error);
+    return isValid() && SystemSocket::startConnect(m_handle, address) == 0
+            && SystemSocket::waitUntilWritable(m_handle, timeoutMs) && SystemSocket::connectError(m_handle) == 0;
 }
 
 bool LoopbackSocket::sendAll(const QByteArray &bytes, int timeoutMs)

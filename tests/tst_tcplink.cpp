@@ -49,8 +49,7 @@ public:
                           + QString::fromLatin1(QMetaEnum::fromType<TcpLink::Failure>().valueToKey(int(failure))));
             systemText = text;
         });
-        connect(&link, &TcpLink::readyRead, this, [this, &link] {
-            const QByteArray bytes = link.readAll();
+        connect(&link, &TcpLink::received, this, [this](const QByteArray &bytes) {
             received += bytes;
             if (!bytes.isEmpty() && (events.isEmpty() || events.constLast() != QLatin1String("received")))
                 events.append(QStringLiteral("received"));

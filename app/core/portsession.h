@@ -5,26 +5,23 @@
 
 #include "openfailure.h"
 #include "portaddress.h"
+#include "portlink.h"
 #include "portsettings.h"
 #include "receiver.h"
 #include "tcplink.h"
 
-#include <QByteArrayList>
 #include <QObject>
-#include <QSerialPort>
-#include <QTimer>
 
 #include <memory>
 
-class DeviceWatch;
-class OutputDrain;
 class QEventLoopLocker;
+class SerialLink;
 
 // The life of the tester's one port, a serial device or a TNC program on the network (see
-// PortAddress): opening it, the frames written to it, the bytes it receives, which its receiver
-// keeps until a burst is due for a report, and its close, which lets queued frames go out first.
-// The port is in exactly one state at a time, and only a device or TNC that really went away ends
-// it early. It tells what happened; the window puts it into words.
+// PortAddress): its state, the receiver that keeps what the port receives until a burst is due
+// for a report, and which link the port has, SerialLink or TcpLink, which do the rest. The port
+// is in exactly one state at a time, and only a device or TNC that really went away ends it early.
+// It tells what happened; the window puts it into words.
 class PortSession : public QObject
 {
     Q_OBJECT
@@ -46,14 +43,7 @@ public:
     };
     Q_ENUM(BreakCause)
 
-    // Why a close left queued frames behind.
-    enum class NotSentCause {
-        // The device or TNC program did not take them within the close's time limit.
-        TimeLimit,
-        // The close gave up a connect to a TNC on the network that had not come up yet.
-        NeverConnected,
-    };
-    Q_ENUM(NotSentCause)
+    using NotSentCause = PortLink::NotSentCause;
 
     explicit PortSession(QObject *parent = nullptr);
     // Whatever is still queued goes out before the port closes, within the close's time limit; no
@@ -97,69 +87,26 @@ signals:
     void framesNotSent(int count, PortSession::NotSentCause cause);
 
 private:
-    // A fresh port object for every open.
-    void renewPort();
     void setState(State state);
-    void writeNextFrames();
-    // Starts the drain once a closing port has been handed its last frames.
-    void drainOnceAllHandedOver();
-    // The bytes still to go out: the frames not yet handed over, the port's buffer, and what the
-    // driver holds.
-    qint64 queuedBytes(qint64 heldByDriver) const;
-    // Queued frames not yet written to the driver: the port drops them as it closes.
-    int framesNotWritten() const;
-    // How many frames, counted back from the last one written, the last so many bytes belong to.
-    int framesInLastBytes(qint64 bytes) const;
-    void onPortError(QSerialPort::SerialPortError error);
-    void checkDevice();
-
-    // The ways the port closes. The first three end in stateChanged(Closed), after what each tells.
-    // Everything queued has left the device: tells nothing more.
-    void closeSent();
-    // The device has gone: the receiver reports what it sent before, then broke() is emitted.
-    void closeBroken();
-    // The close ran out of time: emits framesNotSent() for the frames it drops, if any. A write
-    // the port has begun is first let finish, within a time of its own.
-    void closeAtTimeLimit();
-    // For the destructor: blocks until the queued bytes are out or the close's time is up; emits
-    // nothing.
-    void closeBlocking();
-    // Closes the port at once, dropping what it has not written, and ends the drain and the
-    // device watch; emits nothing.
-    void closePort();
-    // Forgets the closed port's frames; emits stateChanged(Closed).
-    void becomeClosed();
-
     bool openNetwork(const PortAddress::Address &address);
     void onConnectFailed(TcpLink::Failure failure, const QString &systemText);
-    void onTncGone(int framesNotSent);
+    void onLinkGone(int framesNotSent);
+    void onLinkClosed(int framesNotSent, NotSentCause cause);
+    // Emits stateChanged(Closed).
+    void becomeClosed();
 
     // The name the user gave: the port's own portName() drops a leading /dev/.
     QString m_portName;
-    QSerialPort *m_port = nullptr;
-    TcpLink *m_link = nullptr;
-    // Whether the name is one of a TNC on the network, and its TCP port.
-    bool m_onNetwork = false;
+    SerialLink *m_serial = nullptr;
+    TcpLink *m_tcp = nullptr;
+    // The one of the two that the port has now.
+    PortLink *m_link = nullptr;
+    // A network name's TCP port.
     quint16 m_networkPort = 0;
-    DeviceWatch *m_watch = nullptr;
-    OutputDrain *m_drain = nullptr;
     Receiver *m_receiver = nullptr;
     State m_state = State::Closed;
     PortSettings m_settings = testerPortSettings;
-    // Frames not yet handed to the port. The port gets a few whole frames at a time, and only once
-    // it has written out the last few, so that every write fits in the driver's buffer at once:
-    // a close that runs out of time then leaves no frame half written.
-    QByteArrayList m_unsent;
-    int m_framesInPort = 0;
-    // The sizes of the frames last written, newest last, as many as a driver can hold: the frames
-    // a broken device's driver still held are counted from them.
-    QList<qsizetype> m_lastWrittenSizes;
-    qint64 m_lastWrittenBytes = 0;
-    bool m_deviceCheckQueued = false;
-    // While the queued frames go out: the close's time limit, and the application kept running.
-    QTimer m_closeTimer;
-    // Past the time limit, while a write the port has begun is let finish.
-    bool m_finishingWrite = false;
+    // While the queued frames go out, the application is kept running.
     std::unique_ptr<QEventLoopLocker> m_keepRunning;
 };
 

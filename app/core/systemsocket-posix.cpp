@@ -91,7 +91,7 @@ bool isIpv6Address(const QString &text)
     return true;
 }
 
-Handle startConnect(const QByteArray &address, int *error)
+Handle openFor(const QByteArray &address, int *error)
 {
     const auto *socketAddress = reinterpret_cast<const sockaddr *>(address.constData());
     const int socket = ::socket(socketAddress->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
@@ -106,12 +106,15 @@ Handle startConnect(const QByteArray &address, int *error)
     // A frame goes out as soon as it is written, not once the TNC has acknowledged the one before.
     const int noDelay = 1;
     ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-    if (::connect(socket, socketAddress, socklen_t(address.size())) != 0 && errno != EINPROGRESS) {
-        *error = errno;
-        ::close(socket);
-        return Invalid;
-    }
     return socket;
+}
+
+int startConnect(Handle socket, const QByteArray &address)
+{
+    if (::connect(int(socket), reinterpret_cast<const sockaddr *>(address.constData()), socklen_t(address.size())) != 0
+        && errno != EINPROGRESS)
+        return errno;
+    return 0;
 }
 
 int connectError(Handle socket)

@@ -93,7 +93,7 @@ bool isIpv6Address(const QString &text)
     return true;
 }
 
-Handle startConnect(const QByteArray &address, int *error)
+Handle openFor(const QByteArray &address, int *error)
 {
     startWinsock();
     const auto *socketAddress = reinterpret_cast<const sockaddr *>(address.constData());
@@ -108,12 +108,16 @@ Handle startConnect(const QByteArray &address, int *error)
     // A frame goes out as soon as it is written, not once the TNC has acknowledged the one before.
     const BOOL noDelay = TRUE;
     setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&noDelay), sizeof noDelay);
-    if (::connect(socket, socketAddress, int(address.size())) != 0 && WSAGetLastError() != WSAEWOULDBLOCK) {
-        *error = WSAGetLastError();
-        closesocket(socket);
-        return Invalid;
-    }
     return Handle(socket);
+}
+
+int startConnect(Handle socket, const QByteArray &address)
+{
+    // Windows tells the end of a connect only to a socket whose events were asked for before it.
+    if (::connect(SOCKET(socket), reinterpret_cast<const sockaddr *>(address.constData()), int(address.size())) != 0
+        && WSAGetLastError() != WSAEWOULDBLOCK)
+        return WSAGetLastError();
+    return 0;
 }
 
 int connectError(Handle socket)

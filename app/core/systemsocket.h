@@ -37,10 +37,13 @@ QList<QByteArray> lookUp(const QString &host, quint16 port, QString *failure);
 // Whether the text is an IPv6 address, as typed between the brackets of [address]:port.
 bool isIpv6Address(const QString &text);
 
-// Starts a non-blocking connect to the address, with no delay for small writes; the socket tells
-// by becoming writable (or, on Windows, by its exception) that connectError() has the result.
-// Invalid, with the error in *error, when it cannot start.
-Handle startConnect(const QByteArray &address, int *error);
+// A non-blocking TCP socket for the address's family, with no delay for small writes; Invalid,
+// with the error in *error, when the system gives none.
+Handle openFor(const QByteArray &address, int *error);
+// Starts the socket's connect to the address: 0 when it has begun or is done, the error when it
+// failed at once. The socket tells by becoming writable (or, on Windows, by its exception) that
+// connectError() has the result; on Windows only if its notifiers were set up before.
+int startConnect(Handle socket, const QByteArray &address);
 // 0 once the connect has succeeded; the error that ended it otherwise.
 int connectError(Handle socket);
 

@@ -2,6 +2,7 @@
 
 #include "tcplink.h"
 
+#include "connectwatch.h"
 #include "hostlookup.h"
 
 #include <QSocketNotifier>
@@ -44,7 +45,7 @@ void drop(QSocketNotifier *&notifier)
 } // namespace
 
 TcpLink::TcpLink(QObject *parent)
-    : QObject(parent)
+    : PortLink(parent)
     , m_lookup(new HostLookup(this))
 {
     connect(m_lookup, &HostLookup::found, this, &TcpLink::onFound);
@@ -78,13 +79,6 @@ void TcpLink::writeFrame(const QByteArray &frame)
         writeNextFrames();
 }
 
-QByteArray TcpLink::readAll()
-{
-    QByteArray bytes;
-    bytes.swap(m_received);
-    return bytes;
-}
-
 void TcpLink::close()
 {
     switch (m_state) {
@@ -92,7 +86,7 @@ void TcpLink::close()
     case State::Closing:
         return;
     case State::Connecting:
-        finish(int(m_unsent.size()), false);
+        finish(int(m_unsent.size()), NotSentCause::NeverConnected);
         return;
     case State::Connected:
         m_state = State::Closing;
@@ -122,28 +116,24 @@ void TcpLink::connectToNextAddress()
 {
     closeSocket();
     while (!m_addresses.isEmpty()) {
-        int error = 0;
-        m_socket = SystemSocket::startConnect(m_addresses.takeFirst(), &error);
-        if (m_socket == SystemSocket::Invalid) {
-            m_lastError = error;
+        const QByteArray address = m_addresses.takeFirst();
+        m_socket = SystemSocket::openFor(address, &m_lastError);
+        if (m_socket == SystemSocket::Invalid)
             continue;
-        }
-        m_writeNotifier = new QSocketNotifier(m_socket, QSocketNotifier::Write, this);
-        connect(m_writeNotifier, &QSocketNotifier::activated, this, &TcpLink::onConnectAnswered);
-        m_exceptionNotifier = new QSocketNotifier(m_socket, QSocketNotifier::Exception, this);
-        connect(m_exceptionNotifier, &QSocketNotifier::activated, this, &TcpLink::onConnectAnswered);
-        return;
+        m_connectWatch = new ConnectWatch(m_socket, this);
+        connect(m_connectWatch, &ConnectWatch::answered, this, &TcpLink::onConnectAnswered);
+        m_lastError = m_connectWatch->start(address);
+        if (m_lastError == 0)
+            return;
+        closeSocket();
     }
     // Each address has failed: the last one's error is what the system said, when it said it.
     failConnect(failureOf(SystemSocket::kindOf(m_lastError)), SystemSocket::textOf(m_lastError));
 }
 
-void TcpLink::onConnectAnswered()
+void TcpLink::onConnectAnswered(int error)
 {
-    if (m_state != State::Connecting || m_socket == SystemSocket::Invalid)
-        return;
-    const int error = SystemSocket::connectError(m_socket);
-    if (SystemSocket::kindOf(error) == SystemSocket::ErrorKind::WouldBlock)
+    if (m_state != State::Connecting)
         return;
     if (error != 0) {
         m_lastError = error;
@@ -152,8 +142,12 @@ void TcpLink::onConnectAnswered()
     }
     m_bound.stop();
     m_addresses.clear();
-    drop(m_exceptionNotifier);
-    m_writeNotifier->disconnect(this);
+    // Done before the notifiers come, which on Windows take the socket's events over; gone once
+    // its signal is over.
+    m_connectWatch->stop();
+    m_connectWatch->deleteLater();
+    m_connectWatch = nullptr;
+    m_writeNotifier = new QSocketNotifier(m_socket, QSocketNotifier::Write, this);
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] {
         m_writeNotifier->setEnabled(false);
@@ -178,29 +172,27 @@ void TcpLink::onReadable()
 {
     if (m_state != State::Connected && m_state != State::Closing)
         return;
-    qint64 read = 0;
+    QByteArray bytes;
     bool ended = false;
-    while (read < ReadPerTurnBytes) {
-        const qsizetype had = m_received.size();
-        m_received.resize(had + ReadChunkBytes);
+    while (bytes.size() < ReadPerTurnBytes) {
+        const qsizetype had = bytes.size();
+        bytes.resize(had + ReadChunkBytes);
         int error = 0;
-        const qint64 got = SystemSocket::receive(m_socket, m_received.data() + had, ReadChunkBytes, &error);
-        m_received.resize(had + qMax<qint64>(got, 0));
-        if (got > 0) {
-            read += got;
+        const qint64 got = SystemSocket::receive(m_socket, bytes.data() + had, ReadChunkBytes, &error);
+        bytes.resize(had + qMax<qint64>(got, 0));
+        if (got > 0)
             continue;
-        }
         // The end, or a reset: the TNC has gone either way.
         ended = got == 0 || SystemSocket::kindOf(error) != SystemSocket::ErrorKind::WouldBlock;
         break;
     }
-    if (!ended) {
-        if (!m_received.isEmpty())
-            emit readyRead();
+    // What came before the end is still the TNC's answer.
+    if (!bytes.isEmpty())
+        emit received(bytes);
+    if (!ended || m_state == State::Closed)
         return;
-    }
     if (m_sendingEnded) {
-        finish(0, true);
+        finish(0, NotSentCause::TimeLimit);
         return;
     }
     onTncGone();
@@ -208,9 +200,6 @@ void TcpLink::onReadable()
 
 void TcpLink::onTncGone()
 {
-    // What came before the end is still the TNC's answer.
-    if (!m_received.isEmpty())
-        emit readyRead();
     const int notSent = framesNotSent();
     reset();
     m_state = State::Closed;
@@ -222,7 +211,7 @@ void TcpLink::onBoundUp()
     if (m_state == State::Connecting) {
         failConnect(Failure::TimedOut, QString());
     } else if (m_state == State::Closing) {
-        finish(framesNotSent(), true);
+        finish(framesNotSent(), NotSentCause::TimeLimit);
     }
 }
 
@@ -329,18 +318,23 @@ void TcpLink::closeBlocking()
     reset();
 }
 
-void TcpLink::finish(int framesNotSent, bool wasConnected)
+void TcpLink::finish(int framesNotSent, NotSentCause cause)
 {
     reset();
     m_state = State::Closed;
-    emit closed(framesNotSent, wasConnected);
+    emit closed(framesNotSent, cause);
 }
 
 void TcpLink::closeSocket()
 {
     drop(m_readNotifier);
     drop(m_writeNotifier);
-    drop(m_exceptionNotifier);
+    // Its signal may be the one that runs now.
+    if (m_connectWatch) {
+        m_connectWatch->stop();
+        m_connectWatch->deleteLater();
+    }
+    m_connectWatch = nullptr;
     if (m_socket != SystemSocket::Invalid)
         SystemSocket::close(m_socket);
     m_socket = SystemSocket::Invalid;
@@ -357,6 +351,5 @@ void TcpLink::reset()
     m_batchFrames.clear();
     m_batch.clear();
     m_handedOver = 0;
-    m_received.clear();
     m_sendingEnded = false;
 }

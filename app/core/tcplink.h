@@ -3,6 +3,7 @@
 #ifndef TCPLINK_H
 #define TCPLINK_H
 
+#include "portlink.h"
 #include "systemsocket.h"
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include <QObject>
 #include <QTimer>
 
+class ConnectWatch;
 class HostLookup;
 class QSocketNotifier;
 
@@ -19,7 +21,7 @@ class QSocketNotifier;
 // within one bound, writes whole frames in the order given, and closes only once the frames
 // queued before the close have gone out and the TNC has seen the end, or once the close's bound
 // is up. When the TNC goes away, whatever it sent before is handed over first.
-class TcpLink : public QObject
+class TcpLink : public PortLink
 {
     Q_OBJECT
 
@@ -58,33 +60,24 @@ public:
 
     // Starts to connect; connected() or connectFailed() tells how it went. Only from Closed.
     void connectTo(const QString &host, quint16 port);
-    // Queues one frame, sent after those queued before it; a closing or closed link takes none.
-    void writeFrame(const QByteArray &frame);
-    // Everything received since the last call.
-    QByteArray readAll();
+    void writeFrame(const QByteArray &frame) override;
     // From Connecting: given up at once. From Connected: the queued frames go out, then the TNC is
-    // told the end, and the link closes once it has closed its side too. closed() tells when.
-    void close();
+    // told the end, and the link closes once it has closed its side too, or the bound is up.
+    void close() override;
+    bool isClosed() const override { return m_state == State::Closed; }
 
 signals:
     void connected();
     // The link is Closed again; the system's own words, if any, come with the failure.
     void connectFailed(TcpLink::Failure failure, const QString &systemText);
-    void readyRead();
-    // The TNC closed or reset the connection while the link was connected or closing, after
-    // every byte it sent before was handed over; so many queued frames had not been handed whole
-    // to the system. The link is Closed.
-    void wentAway(int framesNotSent);
-    // The close that close() began is over: so many queued frames did not go out whole, because
-    // the link was closed before the TNC took them or, when wasConnected is false, while it was
-    // still connecting.
-    void closed(int framesNotSent, bool wasConnected);
+    // Besides: wentAway() when the TNC closes or resets the connection, counting the frames not
+    // handed whole to the system; closed() with NeverConnected for a close while connecting.
 
 private:
     void onFound(const QByteArrayList &addresses);
     void onLookupFailed(const QString &systemText);
     void connectToNextAddress();
-    void onConnectAnswered();
+    void onConnectAnswered(int error);
     void failConnect(Failure failure, const QString &systemText);
     void onReadable();
     void onBoundUp();
@@ -93,18 +86,17 @@ private:
     int framesNotSent() const;
     void onTncGone();
     void closeBlocking();
-    void finish(int framesNotSent, bool wasConnected);
+    void finish(int framesNotSent, NotSentCause cause);
     void closeSocket();
     void reset();
 
     HostLookup *m_lookup = nullptr;
     SystemSocket::Handle m_socket = SystemSocket::Invalid;
-    // While connecting, the socket becomes writable once the connect is over; Windows tells a
-    // failed one as an exception instead. Once connected, the write notifier is on only while
-    // the system has no room for the next bytes.
+    ConnectWatch *m_connectWatch = nullptr;
+    // Once connected; the write notifier is on only while the system has no room for the next
+    // bytes.
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
-    QSocketNotifier *m_exceptionNotifier = nullptr;
     State m_state = State::Closed;
     int m_boundMs = DefaultBoundMs;
     // The addresses not yet tried, and the error of the last one that failed.
@@ -119,7 +111,6 @@ private:
     QByteArrayList m_batchFrames;
     QByteArray m_batch;
     qint64 m_handedOver = 0;
-    QByteArray m_received;
     // Set once the TNC has been told that no more comes: its close of its side is then the end
     // of the link's close, not a TNC that went away.
     bool m_sendingEnded = false;
