@@ -86,8 +86,14 @@ void TcpLink::close()
     case State::Closing:
         return;
     case State::Connecting:
-        finish(int(m_unsent.size()), NotSentCause::NeverConnected);
-        return;
+        // A connect that has come up meanwhile, its news still on the way, takes the frames.
+        if (m_socket != SystemSocket::Invalid && SystemSocket::waitUntilWritable(m_socket, 0))
+            onConnectAnswered(SystemSocket::connectError(m_socket));
+        if (m_state == State::Connecting)
+            finish(int(m_unsent.size()), NotSentCause::NeverConnected);
+        if (m_state != State::Connected)
+            return;
+        [[fallthrough]];
     case State::Connected:
         m_state = State::Closing;
         m_closeDeadline = QDeadlineTimer(m_boundMs);
