@@ -40,6 +40,8 @@ void TncServer::onConnection()
     m_clientNotifier->setEnabled(m_reading);
     QObject::connect(m_clientNotifier.get(), &QSocketNotifier::activated, m_clientNotifier.get(),
                      [this] { readWhatCame(); });
+    if (m_changed)
+        m_changed();
 }
 
 void TncServer::readWhatCame()
@@ -53,7 +55,7 @@ void TncServer::readWhatCame()
             continue;
         }
         if (got < 0 && SystemSocket::kindOf(error) == SystemSocket::ErrorKind::WouldBlock)
-            return;
+            break;
         // The end, or a reset: nothing more comes either way, and the server closes its end too,
         // as a TNC program does.
         if (!m_sawEnd)
@@ -61,24 +63,26 @@ void TncServer::readWhatCame()
         m_sawEnd = true;
         m_clientNotifier->setEnabled(false);
         m_client.close();
-        return;
+        break;
     }
+    if (m_changed)
+        m_changed();
 }
 
 bool TncServer::waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
+    if (condition())
+        return true;
     // A loop of its own, not the test's waits, which pause between their turns: it ends as soon
-    // as the condition holds.
-    const QDeadlineTimer deadline(timeoutMs);
+    // as what the server takes in makes the condition hold.
     QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition() || deadline.hasExpired())
+    m_changed = [&] {
+        if (condition())
             loop.quit();
-    });
-    poll.start(1);
-    if (!condition() && !deadline.hasExpired())
-        loop.exec();
+    };
+    QTimer::singleShot(qMax(timeoutMs, 0), &loop, &QEventLoop::quit);
+    loop.exec();
+    m_changed = nullptr;
     return condition();
 }
 

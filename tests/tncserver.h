@@ -63,6 +63,8 @@ private:
     LoopbackSocket m_client;
     std::unique_ptr<QSocketNotifier> m_serverNotifier;
     std::unique_ptr<QSocketNotifier> m_clientNotifier;
+    // Told whenever a connection or bytes came, while waitFor() waits.
+    std::function<void()> m_changed;
     QByteArray m_received;
     bool m_hadClient = false;
     bool m_reading = true;
