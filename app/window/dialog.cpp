@@ -107,7 +107,9 @@ Dialog::Dialog(QWidget *parent)
     // Reading the machine's ports takes as long as drawing the window: it is done once the event
     // loop runs, so that the window comes up without waiting for it.
     QTimer::singleShot(0, this, &Dialog::refreshPortList);
-    for (const int rate : {1200, 4800, 9600, 19200})
+    // The tester's first four rates keep their places; the rates of today's TNCs follow them: a
+    // Kenwood handheld's serial port goes no lower than 2400, USB TNCs often run at 57600 or more.
+    for (const int rate : {1200, 4800, 9600, 19200, 2400, 38400, 57600, 115200})
         m_form->baudRateBox->addItem(QString::number(rate), rate);
     m_form->baudRateBox->setCurrentIndex(0);
     m_form->CloseButton->setEnabled(false);
