@@ -26,7 +26,7 @@ QString ReportWords::line(const Burst::Reading &reading, int baudRate)
     case Burst::Kind::Text: {
         const bool cut = reading.byteCount > Burst::QuotedLength;
         return tr("Text from the TNC, which may not be in KISS mode: \"%1\"")
-                .arg(cut ? reading.quote + ellipsis : reading.quote);
+                .arg(cut ? ellipsis + reading.quote : reading.quote);
     }
     case Burst::Kind::Unframed:
         return tr("%n byte(s) with no KISS frame in them: the TNC's line rate may not be %1 baud", nullptr,
