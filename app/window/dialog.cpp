@@ -132,6 +132,7 @@ Dialog::Dialog(QWidget *parent)
     connect(m_session, &PortSession::openFailed, this, &Dialog::onOpenFailed);
     connect(m_session, &PortSession::broke, this, &Dialog::onPortBroke);
     connect(m_session, &PortSession::framesNotSent, this, &Dialog::onFramesNotSent);
+    connect(m_report, &ReportBox::tncWriteRequested, m_session, &PortSession::writeFrame);
 }
 
 Dialog::~Dialog()
@@ -232,6 +233,8 @@ void Dialog::onFramesNotSent(int count)
 
 void Dialog::showPortState(PortSession::State state)
 {
+    // A TNC program on the network speaks KISS alone: it has no command mode to be taken from.
+    m_report->setTncCommandsAllowed(state == PortSession::State::Open && PortAddress::isSerial(m_session->portName()));
     // Neither button while queued frames still go out.
     m_form->CloseButton->setEnabled(state == PortSession::State::Open);
     m_form->OpenButton->setEnabled(state == PortSession::State::Closed);
