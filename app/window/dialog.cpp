@@ -206,8 +206,12 @@ void Dialog::processReceivedData()
 
 void Dialog::onOpenFailed(const OpenFailure::Cause &cause)
 {
-    warn(tr("Could not open the port %1.").arg(shownPortName(m_session->portName())), OpenFailureText::reason(cause),
-         OpenFailureText::help(cause));
+    // A name that ends in a punctuation mark of its own, such as a network name cut short after its
+    // colon, takes no full stop after it.
+    const QString name = m_session->portName();
+    const bool endsSentence = !name.isEmpty() && QStringLiteral(".:;,!?").contains(name.back());
+    const QString text = endsSentence ? tr("Could not open the port %1") : tr("Could not open the port %1.");
+    warn(text.arg(shownPortName(name)), OpenFailureText::reason(cause), OpenFailureText::help(cause));
 }
 
 void Dialog::onPortBroke(PortSession::BreakCause cause, int framesNotSent)
