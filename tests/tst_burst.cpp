@@ -114,8 +114,13 @@ void BurstTest::read_data()
     QTest::newRow("KISS ON echoed") << QByteArray("KISS ON\r\n") << text("KISS ON..");
     QTest::newRow("unknown command answered")
             << QByteArray("cmd:KISS ON\r\n?EH\r\ncmd:") << text("cmd:KISS ON..?EH..cmd:");
-    QTest::newRow("forty characters quoted") << QByteArray("cmd:INTFACE KISS\r\ncmd:RESET\r\ncmd:KISS ON\r\ncmd:")
-                                             << text("cmd:INTFACE KISS..cmd:RESET..cmd:KISS ON");
+    QTest::newRow("the last forty characters quoted")
+            << QByteArray("cmd:INTFACE KISS\r\ncmd:RESET\r\ncmd:KISS ON\r\ncmd:")
+            << text("TFACE KISS..cmd:RESET..cmd:KISS ON..cmd:");
+    QTest::newRow("a long echo ends with the prompt") << QByteArray("This is a test. ").repeated(5) + "\r\ncmd:"
+                                                      << text(". This is a test. This is a test. ..cmd:");
+    QTest::newRow("C1 controls") << QByteArray("cmd:OK\x8a\x9b\r\ncmd:") << text("cmd:OK....cmd:");
+    QTest::newRow("DEL") << QByteArray("cmd:\x7fKISS ON\r\ncmd:") << text("cmd:.KISS ON..cmd:");
     QTest::newRow("the tester's frame echoed with a stray FEND")
             << QByteArray("cmd:\x01\x02 This is a test.\xc0\r\n?EH\r\ncmd:")
             << text(QStringLiteral("cmd:.. This is a test.\u00c0..?EH..cmd:"));

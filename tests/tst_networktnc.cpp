@@ -22,6 +22,7 @@ private slots:
     void transmitsAndReports();
     void windowAnswersWhileConnecting();
     void refusedIsTold();
+    void nameEndingInAColonTakesNoFullStop();
     void tncGoingAwayIsTold();
 };
 
@@ -120,16 +121,40 @@ void NetworkTncTest::refusedIsTold()
     const QString name = refusing.name();
     TesterWindow window;
 
+    // The TNC programs of the whole machine, which may start or stop between two readings: the
+    // warning names one of what listened before or after it was made.
+    const QList<KissServers::UsualPort> before = KissServers::listening();
     window.open(name);
-
     QTRY_COMPARE(window.warnings().size(), 1);
+    const QList<KissServers::UsualPort> after = KissServers::listening();
+
     const QMessageBox *warning = window.warnings().constFirst();
     QCOMPARE(TesterWindow::textOf(warning), QStringLiteral("Could not open the port %1.").arg(name));
-    QVERIFY2(warning->informativeText().endsWith(
-                     QStringLiteral("Nothing listens at %1: start the TNC program, and check the port it listens at.")
-                             .arg(name)),
-             qPrintable(warning->informativeText()));
+    const QString nothing
+            = QStringLiteral("Nothing listens at %1: start the TNC program, and check the port it listens at.")
+                      .arg(name);
+    QStringList expected;
+    for (const QList<KissServers::UsualPort> &listening : {before, after}) {
+        QStringList programs;
+        for (const KissServers::UsualPort &server : listening)
+            programs.append(QStringLiteral("%1 (%2)").arg(KissServers::portName(server.port), server.program));
+        expected.append(programs.isEmpty() ? nothing
+                                           : nothing + QStringLiteral(" These TNC programs listen on this machine: ")
+                                        + programs.join(QStringLiteral(", ")) + QLatin1Char('.'));
+    }
+    const QString help = warning->informativeText().section(QStringLiteral("\n\n"), -1);
+    QVERIFY2(expected.contains(help), qPrintable(help));
     QVERIFY(window.isShownClosed());
+}
+
+void NetworkTncTest::nameEndingInAColonTakesNoFullStop()
+{
+    TesterWindow window;
+    window.open(QStringLiteral("localhost:"));
+
+    QTRY_COMPARE(window.warnings().size(), 1);
+    QCOMPARE(TesterWindow::textOf(window.warnings().constFirst()),
+             QStringLiteral("Could not open the port localhost:"));
 }
 
 // What came before the end is reported first, then the warning, once.

@@ -19,11 +19,14 @@ private slots:
     void help();
     void networkHelp_data();
     void networkHelp();
+    void refusedNamesTheTncProgramsListening_data();
+    void refusedNamesTheTncProgramsListening();
     void networkNameReason_data();
     void networkNameReason();
 };
 
 Q_DECLARE_METATYPE(PortAddress::Fault)
+Q_DECLARE_METATYPE(KissServers::UsualPort)
 
 namespace {
 
@@ -193,6 +196,37 @@ void OpenFailureTextTest::networkHelp()
     OpenFailure::Cause cause = kindCause(kind);
     cause.typedName = name;
     cause.tcpPort = quint16(port);
+    QCOMPARE(OpenFailureText::help(cause), help);
+}
+
+void OpenFailureTextTest::refusedNamesTheTncProgramsListening_data()
+{
+    QTest::addColumn<QList<KissServers::UsualPort>>("listening");
+    QTest::addColumn<QString>("help");
+
+    const QString nothing = QStringLiteral("Nothing listens at localhost:8010: start the TNC program, and check the "
+                                           "port it listens at.");
+    const QList<KissServers::UsualPort> usual = KissServers::usualPorts();
+    QTest::newRow("none") << QList<KissServers::UsualPort>() << nothing;
+    QTest::newRow("Dire Wolf") << usual.mid(0, 1)
+                               << nothing
+                    + QStringLiteral(" These TNC programs listen on this machine: "
+                                     "localhost:8001 (Dire Wolf).");
+    QTest::newRow("two of them") << QList<KissServers::UsualPort>{usual.at(0), usual.at(2)}
+                                 << nothing
+                    + QStringLiteral(" These TNC programs listen on this machine: localhost:8001 (Dire Wolf), "
+                                     "localhost:7342 (Fldigi).");
+}
+
+void OpenFailureTextTest::refusedNamesTheTncProgramsListening()
+{
+    QFETCH(QList<KissServers::UsualPort>, listening);
+    QFETCH(QString, help);
+
+    OpenFailure::Cause cause = kindCause(OpenFailure::Kind::ConnectionRefused);
+    cause.typedName = QStringLiteral("localhost:8010");
+    cause.tcpPort = 8010;
+    cause.listeningTncs = listening;
     QCOMPARE(OpenFailureText::help(cause), help);
 }
 

@@ -39,6 +39,8 @@ private slots:
     void merged_data();
     void merged();
     void linksByDevice();
+    void bluetoothPorts_data();
+    void bluetoothPorts();
 
     void windowLists_data();
     void windowLists();
@@ -206,6 +208,43 @@ void PortListTest::linksByDevice()
     QCOMPARE(links.value(canonicalRoot + QStringLiteral("/ttyACM0")),
              byId + QStringLiteral("/usb-Kantronics_KPC3-if00"));
     QVERIFY(PortList::linksByDevice(root.filePath(QStringLiteral("no-such-dir"))).isEmpty());
+}
+
+void PortListTest::bluetoothPorts_data()
+{
+    QTest::addColumn<QStringList>("devices");
+    QTest::addColumn<QStringList>("listed");
+
+    QTest::newRow("none bound") << QStringList{QStringLiteral("ttyUSB0"), QStringLiteral("ttyS0")} << QStringList();
+    QTest::newRow("one bound") << QStringList{QStringLiteral("ttyUSB0"), QStringLiteral("rfcomm0")}
+                               << QStringList{QStringLiteral("rfcomm0")};
+    QTest::newRow("by number, not by name")
+            << QStringList{QStringLiteral("rfcomm10"), QStringLiteral("rfcomm2"), QStringLiteral("rfcomm0")}
+            << QStringList{QStringLiteral("rfcomm0"), QStringLiteral("rfcomm2"), QStringLiteral("rfcomm10")};
+    QTest::newRow("names that only begin alike")
+            << QStringList{QStringLiteral("rfcomm"), QStringLiteral("rfcommX"), QStringLiteral("rfcomm1.lock"),
+                           QStringLiteral("xrfcomm1"), QStringLiteral("rfcomm1")}
+            << QStringList{QStringLiteral("rfcomm1")};
+}
+
+void PortListTest::bluetoothPorts()
+{
+    QFETCH(QStringList, devices);
+    QFETCH(QStringList, listed);
+
+    // No Bluetooth device is bound here: files by the names rfcomm bind gives stand for them.
+    QTemporaryDir dev;
+    QVERIFY(dev.isValid());
+    const QDir root(dev.path());
+    for (const QString &device : devices) {
+        QFile file(root.filePath(device));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QStringList paths;
+    for (const QString &name : listed)
+        paths.append(root.filePath(name));
+
+    QCOMPARE(PortList::bluetoothPorts(dev.path()), paths);
 }
 
 void PortListTest::windowLists_data()

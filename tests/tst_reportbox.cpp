@@ -105,7 +105,14 @@ void ReportBoxTest::linePerKind_data()
     QTest::newRow("command mode, more than is quoted")
             << QByteArray("cmd:INTFACE KISS\r\ncmd:RESET\r\ncmd:KISS ON\r\ncmd:") << 1200
             << QStringLiteral("Text from the TNC, which may not be in KISS mode: "
-                              "\"cmd:INTFACE KISS..cmd:RESET..cmd:KISS ON\u2026\"");
+                              "\"\u2026TFACE KISS..cmd:RESET..cmd:KISS ON..cmd:\"");
+    QTest::newRow("a long echo: the prompt stays in view")
+            << QByteArray("This is a test. ").repeated(5) + "?EH\r\ncmd:" << 1200
+            << QStringLiteral("Text from the TNC, which may not be in KISS mode: "
+                              "\"\u2026his is a test. This is a test. ?EH..cmd:\"");
+    QTest::newRow("C1 controls and DEL as dots")
+            << QByteArray("cmd:OK\x8a\x9b\x7f\r\ncmd:KISS") << 1200
+            << QStringLiteral("Text from the TNC, which may not be in KISS mode: \"cmd:OK.....cmd:KISS\"");
     const QByteArray fromFaster = readAtRate(q0qq.repeated(4), 9600, 1200);
     QTest::newRow("frames at 9600, read at 1200")
             << fromFaster << 1200

@@ -88,7 +88,7 @@ Reading read(const QByteArray &burst)
         reading = Reading();
         if (isMostlyText(burst)) {
             reading->kind = Kind::Text;
-            reading->quote = Kiss::printable(QString::fromLatin1(burst.left(QuotedLength)));
+            reading->quote = Kiss::printable(QString::fromLatin1(burst.right(QuotedLength)));
         }
     }
     reading->byteCount = burst.size();

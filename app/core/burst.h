@@ -23,7 +23,7 @@ enum class Kind {
     NotAx25,
 };
 
-// A text is quoted up to this many characters.
+// A text is quoted by its last this many characters: a TNC's prompt ends what it says.
 constexpr int QuotedLength = 40;
 // The command byte of the one KISS command that addresses no TNC port.
 constexpr int ReturnCommand = 0xFF;
@@ -41,7 +41,7 @@ struct Reading
     QString sender;
     // DataFrame: the frame in monitor form.
     QString monitor;
-    // Text: the first characters, control characters shown as dots.
+    // Text: the last characters, control characters shown as dots.
     QString quote;
     // NotAx25: the frame's bytes after the command byte, transpositions undone.
     qsizetype frameLength = 0;

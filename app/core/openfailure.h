@@ -3,7 +3,10 @@
 #ifndef OPENFAILURE_H
 #define OPENFAILURE_H
 
+#include "kissservers.h"
 #include "portaddress.h"
+
+#include <QList>
 
 #include <QSerialPort>
 #include <QString>
@@ -62,6 +65,9 @@ struct Cause
     QString typedName;
     quint16 tcpPort = 0;
     PortAddress::Fault nameFault = PortAddress::Fault::None;
+    // For ConnectionRefused: the TNC programs that do listen on this machine, as the port list
+    // offers them.
+    QList<KissServers::UsualPort> listeningTncs;
 };
 
 // Whether the cause is a name that names no device, so that the machine's ports are worth listing.

@@ -4,9 +4,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSerialPortInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace PortList {
 
@@ -63,6 +65,23 @@ QHash<QString, QString> linksByDevice(const QString &directory)
     return links;
 }
 
+QStringList bluetoothPorts(const QString &directory)
+{
+    static const QRegularExpression rfcomm(QStringLiteral("^rfcomm(\\d+)$"));
+    QList<std::pair<int, QString>> numbered;
+    const QDir dir(directory);
+    for (const QString &name : dir.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        const QRegularExpressionMatch match = rfcomm.match(name);
+        if (match.hasMatch())
+            numbered.append({match.captured(1).toInt(), dir.filePath(name)});
+    }
+    std::sort(numbered.begin(), numbered.end());
+    QStringList ports;
+    for (const auto &port : numbered)
+        ports.append(port.second);
+    return ports;
+}
+
 QList<FoundPort> foundPorts()
 {
 #if defined(Q_OS_LINUX)
@@ -84,6 +103,17 @@ QList<FoundPort> foundPorts()
 #endif
         ports.append(port);
     }
+#if defined(Q_OS_LINUX)
+    for (const QString &name : bluetoothPorts(QStringLiteral("/dev"))) {
+        const bool listed = std::any_of(ports.cbegin(), ports.cend(),
+                                        [&name](const FoundPort &port) { return port.name == name; });
+        if (!listed) {
+            FoundPort port;
+            port.name = name;
+            ports.append(port);
+        }
+    }
+#endif
     return ports;
 }
 

@@ -35,7 +35,12 @@ QList<FoundPort> merged(const QList<FoundPort> &found);
 // device each one points to; the first by name where several point to one device.
 QHash<QString, QString> linksByDevice(const QString &directory);
 
-// The serial ports of this machine, as the serial port library finds them now.
+// The Bluetooth serial ports bound in a directory of devices, such as /dev: rfcomm and a number
+// each (rfcomm bind makes them), in the order of their numbers.
+QStringList bluetoothPorts(const QString &directory);
+
+// The serial ports of this machine, as the serial port library finds them now, and on Linux the
+// Bluetooth serial ports after them, which the library leaves out as virtual devices.
 QList<FoundPort> foundPorts();
 
 } // namespace PortList

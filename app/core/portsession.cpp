@@ -403,6 +403,9 @@ void PortSession::onConnectFailed(TcpLink::Failure failure, const QString &syste
     case TcpLink::Failure::Other:
         break;
     }
+    // As the serial warning lists the ports found, this one lists the TNC programs that do listen.
+    if (cause.kind == OpenFailure::Kind::ConnectionRefused)
+        cause.listeningTncs = KissServers::listening();
     cause.systemReason = systemText;
     cause.typedName = m_portName;
     cause.tcpPort = m_networkPort;

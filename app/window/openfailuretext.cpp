@@ -69,6 +69,14 @@ QString nameFaultReason(PortAddress::Fault fault, const QString &name)
     return QString();
 }
 
+QString listeningHelp(const QList<KissServers::UsualPort> &listening)
+{
+    QStringList programs;
+    for (const KissServers::UsualPort &server : listening)
+        programs.append(tr("%1 (%2)").arg(KissServers::portName(server.port), server.program));
+    return tr("These TNC programs listen on this machine: %1.").arg(programs.join(QStringLiteral(", ")));
+}
+
 // Dire Wolf's port is set in its configuration file, the others' in their windows.
 QString refusedHelp(const QString &name, quint16 port)
 {
@@ -127,7 +135,9 @@ QString help(const OpenFailure::Cause &cause)
         return tr("A TNC on the network is named HOST:PORT, such as localhost:8001, or [::1]:8001 for an IPv6 "
                   "address.");
     case OpenFailure::Kind::ConnectionRefused:
-        return refusedHelp(cause.typedName, cause.tcpPort);
+        if (cause.listeningTncs.isEmpty())
+            return refusedHelp(cause.typedName, cause.tcpPort);
+        return refusedHelp(cause.typedName, cause.tcpPort) + QLatin1Char(' ') + listeningHelp(cause.listeningTncs);
     case OpenFailure::Kind::HostNotFound:
         return tr("No machine was found by the name in %1: check the name, or type the machine's address instead.")
                 .arg(cause.typedName);

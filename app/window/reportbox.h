@@ -3,6 +3,7 @@
 #ifndef REPORTBOX_H
 #define REPORTBOX_H
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -20,7 +21,8 @@ class QWidget;
 // The report box's lines, one for each burst from the TNC, and what each burst held: shown as
 // the line's tooltip and copied by the box's "Copy Details", for the last KeptDetails lines only,
 // so that a TNC that never stops sending cannot make them grow without bound. Text the user
-// types into the box has neither.
+// types into the box has neither. The box's context menu also offers to take the TNC into KISS
+// mode, on a line of its command-mode text, and out of it, on any line.
 class ReportBox : public QObject
 {
     Q_OBJECT
@@ -32,6 +34,13 @@ public:
     explicit ReportBox(QPlainTextEdit *box);
 
     void report(const QByteArray &burst, const QDateTime &arrival, int baudRate);
+    // Whether the menu's commands for the TNC can be chosen: only while a serial port is open,
+    // since a TNC program on the network speaks KISS alone.
+    void setTncCommandsAllowed(bool allowed);
+
+signals:
+    // The user chose to write these bytes to the TNC; the box then says what went in a line.
+    void tncWriteRequested(const QByteArray &bytes);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -46,6 +55,9 @@ private:
     bool showToolTip(const QPoint &point, const QPoint &globalPoint);
     void openMenu(const QTextCursor &place, const QPoint &globalPoint);
     void openMenuAtTextCursor();
+    void addKissModeItems(QMenu &menu, const QTextCursor &place);
+    // A line of the box's own, with no details.
+    void note(const QString &text);
 
     QPlainTextEdit *m_box;
     // Held apart from the box: the viewport tells its filters of its end when the box is half gone.
@@ -54,6 +66,7 @@ private:
     std::deque<QString> m_details;
     int m_firstKept = 0;
     QPointer<QMenu> m_menu;
+    bool m_tncCommandsAllowed = false;
 };
 
 #endif // REPORTBOX_H

@@ -4,6 +4,7 @@
 #define REPORTWORDS_H
 
 #include "burst.h"
+#include "kissmode.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -22,6 +23,15 @@ public:
     static QString details(const Burst::Reading &reading, const Burst::HexDump &bytes, const QDateTime &arrival);
     static QString detailsDropped(int kept);
     static QString copyDetails();
+
+    // The context menu's ways into and out of KISS mode, and the report box's line for what went.
+    static QString intoKissMode();
+    static QString family(KissMode::Family family);
+    static QString familyTip();
+    static QString outOfKissMode();
+    static QString outOfKissModeTip();
+    static QString commandsSent(const QByteArrayList &commands);
+    static QString returnSent();
 };
 
 #endif // REPORTWORDS_H
