@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class QSerialPortInfo;
+
 // The names the port box offers: the eight the tester always had, then the serial ports
 // this machine has, each by the name a user would type, with what each says of itself.
 namespace PortList {
@@ -34,6 +36,14 @@ QList<FoundPort> merged(const QList<FoundPort> &found);
 // The links in a directory of stable device names, such as /dev/serial/by-id, keyed by the
 // device each one points to; the first by name where several point to one device.
 QHash<QString, QString> linksByDevice(const QString &directory);
+
+// The stable names of this machine's serial devices, keyed by the device: the links in
+// /dev/serial/by-id on Linux; Windows keeps none.
+QHash<QString, QString> stableLinks();
+
+// The name a user would type for a port that the serial port library found: the device's path,
+// or on Windows the port's own name, such as COM3.
+QString typedName(const QSerialPortInfo &info);
 
 // The serial ports of this machine, as the serial port library finds them now.
 QList<FoundPort> foundPorts();
