@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# shellcheck shell=bash
 # Sourced by the scripts that work in a fresh minimal Debian root: make_debian_root SUITE [ARCH]
 # makes one in a temporary directory, with /proc, /sys, /dev and /dev/pts of this machine bound
 # into it, and any directory added to debian_root_mounts (without its leading /) at the same

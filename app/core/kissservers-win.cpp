@@ -7,9 +7,11 @@
 
 #include <vector>
 
-#include <iphlpapi.h>
+// Winsock before the IP helper, which brings in windows.h: that one would take the old Winsock.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
+#include <iphlpapi.h>
 
 namespace KissServers {
 

@@ -70,6 +70,10 @@ struct Cause
     QList<KissServers::UsualPort> listeningTncs;
 };
 
+// The device file a port name stands for: a bare name is one in /dev, as the serial port library
+// reads it.
+QString systemLocation(const QString &portName);
+
 // Whether the cause is a name that names no device, so that the machine's ports are worth listing.
 bool namesNoDevice(Kind kind);
 
@@ -79,10 +83,17 @@ bool namesNoDevice(Kind kind);
 // Windows has neither: there a permission error means that another program has the port open.
 Cause causeOf(QSerialPort::SerialPortError error, const QString &portName);
 
+// What a permission error stands for on this platform, as causeOf tells it.
+Cause causeOfPermissionError(const QString &portName);
+
 // What keeps a name from naming any device, found without opening anything: a control character
 // (the library would end the name at a NUL and open, and lock, another device), or a name longer
 // than the system takes for the device or for the lock file named after it. Nothing where neither.
 std::optional<Kind> unfitName(const QString &portName);
+
+// Whether the path of the device a port name stands for, or of its lock file, is longer than the
+// system takes. Windows takes any name that it can be given.
+bool tooLongForTheSystem(const QString &portName);
 
 // Whether the file mode of the device a port name stands for keeps this user from reading and
 // writing it. Only Linux gives its serial devices to a group that users must join.

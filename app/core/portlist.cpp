@@ -84,27 +84,20 @@ QStringList bluetoothPorts(const QString &directory)
 
 QList<FoundPort> foundPorts()
 {
-#if defined(Q_OS_LINUX)
-    const QHash<QString, QString> stableLinks = linksByDevice(QStringLiteral("/dev/serial/by-id"));
-#endif
+    const QHash<QString, QString> links = stableLinks();
     QList<FoundPort> ports;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
         FoundPort port;
-#if defined(Q_OS_WIN)
-        port.name = info.portName();
-#else
-        port.name = info.systemLocation();
-#endif
+        port.name = typedName(info);
         port.description = info.description();
         port.manufacturer = info.manufacturer();
         port.serialNumber = info.serialNumber();
-#if defined(Q_OS_LINUX)
-        port.stableLink = stableLinks.value(QFileInfo(info.systemLocation()).canonicalFilePath());
-#endif
+        // Without links there is no device's path to resolve.
+        if (!links.isEmpty())
+            port.stableLink = links.value(QFileInfo(info.systemLocation()).canonicalFilePath());
         ports.append(port);
     }
-#if defined(Q_OS_LINUX)
-    for (const QString &name : bluetoothPorts(QStringLiteral("/dev"))) {
+    for (const QString &name : unlistedBluetoothPorts()) {
         const bool listed = std::any_of(ports.cbegin(), ports.cend(),
                                         [&name](const FoundPort &port) { return port.name == name; });
         if (!listed) {
@@ -113,7 +106,6 @@ QList<FoundPort> foundPorts()
             ports.append(port);
         }
     }
-#endif
     return ports;
 }
 
