@@ -19,11 +19,15 @@ private slots:
     void help();
     void networkHelp_data();
     void networkHelp();
+    void agwPort_data();
+    void agwPort();
     void networkNameReason_data();
     void networkNameReason();
 };
 
 Q_DECLARE_METATYPE(PortAddress::Fault)
+
+Q_DECLARE_METATYPE(QList<quint16>)
 
 namespace {
 
@@ -193,6 +197,39 @@ void OpenFailureTextTest::networkHelp()
     OpenFailure::Cause cause = kindCause(kind);
     cause.typedName = name;
     cause.tcpPort = quint16(port);
+    QCOMPARE(OpenFailureText::help(cause), help);
+}
+
+void OpenFailureTextTest::agwPort_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QList<quint16>>("kissPorts");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("help");
+
+    QTest::newRow("with its KISS ports") << "Dire Wolf" << QList<quint16>{8001, 8123}
+                                         << "localhost:8000 is the AGW port of Dire Wolf, which takes no KISS."
+                                         << "Dire Wolf takes KISS at localhost:8001, localhost:8123.";
+    QTest::newRow("with no KISS port known")
+            << "QtSoundModem" << QList<quint16>()
+            << "localhost:8000 is the AGW port of QtSoundModem, which takes no KISS."
+            << "QtSoundModem listens for KISS at no other port here: give it a KISS port in its settings, and open "
+               "that.";
+}
+
+void OpenFailureTextTest::agwPort()
+{
+    QFETCH(QString, program);
+    QFETCH(QList<quint16>, kissPorts);
+    QFETCH(QString, reason);
+    QFETCH(QString, help);
+
+    OpenFailure::Cause cause = kindCause(OpenFailure::Kind::AgwPort);
+    cause.typedName = QStringLiteral("localhost:8000");
+    cause.tcpPort = 8000;
+    cause.tncProgram = program;
+    cause.kissPorts = kissPorts;
+    QCOMPARE(OpenFailureText::reason(cause), reason);
     QCOMPARE(OpenFailureText::help(cause), help);
 }
 

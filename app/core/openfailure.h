@@ -28,6 +28,7 @@ enum class Kind {
     HostNotFound,
     NoAnswer, // no connection within the connect's time limit
     NetworkUnreachable, // the system has no way to the host
+    AgwPort, // a TNC program of this machine listens there for AGW, which is no KISS
     Other,
 };
 
@@ -62,6 +63,9 @@ struct Cause
     QString typedName;
     quint16 tcpPort = 0;
     PortAddress::Fault nameFault = PortAddress::Fault::None;
+    // For AgwPort: the TNC program, and the ports at which it takes KISS, where known.
+    QString tncProgram;
+    QList<quint16> kissPorts;
 };
 
 // Whether the cause is a name that names no device, so that the machine's ports are worth listing.

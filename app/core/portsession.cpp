@@ -4,6 +4,7 @@
 
 #include "devicequeue.h"
 #include "devicewatch.h"
+#include "kissservers.h"
 #include "outputdrain.h"
 #include "portlist.h"
 
@@ -375,6 +376,17 @@ bool PortSession::openNetwork(const PortAddress::Address &address)
         cause.kind = OpenFailure::Kind::NetworkNameFault;
         cause.nameFault = address.fault;
         cause.typedName = m_portName;
+        emit openFailed(cause);
+        return false;
+    }
+    // Connected to, the AGW port would take the test frame and answer nothing a user could read.
+    if (const auto agw = KissServers::agwPortAt(address.host, address.port)) {
+        OpenFailure::Cause cause;
+        cause.kind = OpenFailure::Kind::AgwPort;
+        cause.typedName = m_portName;
+        cause.tcpPort = address.port;
+        cause.tncProgram = agw->program;
+        cause.kissPorts = agw->kissPorts;
         emit openFailed(cause);
         return false;
     }
