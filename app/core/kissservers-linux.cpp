@@ -10,7 +10,11 @@
 
 #include <algorithm>
 
+#include <cstdlib>
+#include <cstring>
+
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace KissServers {
@@ -27,13 +31,27 @@ QByteArray contentsOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A process's comm, read for every process of the machine each time the list opens, so without
+// the file objects of Qt.
+QByteArray commOf(const QByteArray &pid)
+{
+    const QByteArray path = "/proc/" + pid + "/comm";
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
+    char name[CommLength + 2];
+    const ssize_t length = ::read(fd, name, sizeof name);
+    ::close(fd);
+    return length > 0 ? QByteArray(name, int(length)).trimmed() : QByteArray();
+}
+
 // The name the process was started by, as comm has it: a program started through a link is named
 // by the link, as its user knows it. A cut name is made whole from the executable's path.
 QString executableOf(const QByteArray &pid)
 {
-    const QString proc = QStringLiteral("/proc/") + QString::fromLatin1(pid);
-    const QString comm = QString::fromUtf8(contentsOf(proc + QStringLiteral("/comm"))).trimmed();
+    const QString comm = QString::fromUtf8(commOf(pid));
     if (comm.size() == CommLength) {
+        const QString proc = QStringLiteral("/proc/") + QString::fromLatin1(pid);
         const QString exe = QFileInfo(QFile::symLinkTarget(proc + QStringLiteral("/exe"))).fileName();
         if (exe.startsWith(comm))
             return exe;
@@ -58,30 +76,34 @@ QList<QByteArray> processIds()
 }
 
 // Of the sockets wanted, those the process holds, taken out of wanted; nothing where its file
-// descriptors are another user's to see.
+// descriptors are another user's to see. A process may hold thousands, so each link is read
+// without building strings for it.
 QList<quint64> takeSocketsOf(const QByteArray &pid, QSet<quint64> &wanted)
 {
     QList<quint64> held;
     const QByteArray fdDir = "/proc/" + pid + "/fd";
-    DIR *fds = ::opendir(fdDir.constData());
-    if (!fds)
+    const int dirFd = ::open(fdDir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
         return held;
-    const QByteArray prefix = "socket:[";
+    DIR *fds = ::fdopendir(dirFd);
+    if (!fds) {
+        ::close(dirFd);
+        return held;
+    }
+    static const char prefix[] = "socket:[";
+    const size_t prefixLength = sizeof prefix - 1;
     while (!wanted.isEmpty()) {
         const dirent *entry = ::readdir(fds);
         if (!entry)
             break;
         char target[64];
-        const QByteArray link = fdDir + '/' + entry->d_name;
-        const ssize_t length = ::readlink(link.constData(), target, sizeof target);
-        if (length <= prefix.size() || length >= ssize_t(sizeof target) || target[length - 1] != ']')
+        const ssize_t length = ::readlinkat(dirFd, entry->d_name, target, sizeof target - 1);
+        if (length <= ssize_t(prefixLength) || std::strncmp(target, prefix, prefixLength) != 0)
             continue;
-        const QByteArray text(target, int(length));
-        if (!text.startsWith(prefix))
-            continue;
-        bool isNumber = false;
-        const quint64 inode = text.mid(prefix.size(), text.size() - prefix.size() - 1).toULongLong(&isNumber);
-        if (isNumber && wanted.remove(inode))
+        target[length] = '\0';
+        char *end = nullptr;
+        const quint64 inode = std::strtoull(target + prefixLength, &end, 10);
+        if (end && *end == ']' && wanted.remove(inode))
             held.append(inode);
     }
     ::closedir(fds);
