@@ -59,6 +59,9 @@ private slots:
 #if defined(Q_OS_LINUX)
     void readsDirewolfsAgwPortFromItsConfiguration();
 #endif
+#if defined(Q_OS_WIN)
+    void findsAListenerOfALinuxProgramUnderWine();
+#endif
 };
 
 namespace {
@@ -470,6 +473,34 @@ void KissServersTest::readsDirewolfsAgwPortFromItsConfiguration()
     QCOMPARE(agw->kissPorts, QList<quint16>{child.first()});
     // Another machine's port is never this machine's program's.
     QVERIFY(!KissServers::agwPortAt(QStringLiteral("radio-pi.lan"), child.second()));
+}
+#endif
+
+#if defined(Q_OS_WIN)
+// Wine lists the sockets of its own programs alone; a TNC program beside it is a Linux program.
+void KissServersTest::findsAListenerOfALinuxProgramUnderWine()
+{
+    const QString timeout = QStringLiteral("Z:/usr/bin/timeout");
+    if (!QFile::exists(QStringLiteral("Z:/proc/net/tcp")) || !QFile::exists(QStringLiteral("Z:/usr/bin/socat")))
+        QSKIP("Not under Wine, or no socat to listen beside it");
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        port = listen(probe, QHostAddress::LocalHost);
+    }
+    QVERIFY(port != 0);
+    // Wine starts a Linux program as Linux starts it; it ends by itself should the test fail.
+    QProcess linuxListener;
+    linuxListener.start(timeout,
+                        {QStringLiteral("30"), QStringLiteral("socat"),
+                         QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(port),
+                         QStringLiteral("SYSTEM:true")});
+    QTRY_VERIFY_WITH_TIMEOUT(portsOf(KissServers::localListeners()).contains(port), 20000);
+    // socat takes one connection and then ends, and with it the program that would end it later:
+    // Wine gives no handle to a Linux program it starts, to wait for or end it by.
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(client.waitForConnected(5000));
 }
 #endif
 

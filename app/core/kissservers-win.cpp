@@ -10,11 +10,11 @@
 
 #include <vector>
 
-#include <windows.h>
-
-#include <iphlpapi.h>
+// Windows' sockets before anything that includes windows.h, which would bring their old version.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
+#include <iphlpapi.h>
 
 namespace KissServers {
 
