@@ -123,10 +123,10 @@ void NetworkTncTest::refusedIsTold()
 
     // The TNC programs of the whole machine, which may start or stop between two readings: the
     // warning names one of what listened before or after it was made.
-    const QList<KissServers::UsualPort> before = KissServers::listening();
+    const QList<KissServers::Server> before = KissServers::listening();
     window.open(name);
     QTRY_COMPARE(window.warnings().size(), 1);
-    const QList<KissServers::UsualPort> after = KissServers::listening();
+    const QList<KissServers::Server> after = KissServers::listening();
 
     const QMessageBox *warning = window.warnings().constFirst();
     QCOMPARE(TesterWindow::textOf(warning), QStringLiteral("Could not open the port %1.").arg(name));
@@ -134,10 +134,14 @@ void NetworkTncTest::refusedIsTold()
             = QStringLiteral("Nothing listens at %1: start the TNC program, and check the port it listens at.")
                       .arg(name);
     QStringList expected;
-    for (const QList<KissServers::UsualPort> &listening : {before, after}) {
+    for (const QList<KissServers::Server> &listening : {before, after}) {
         QStringList programs;
-        for (const KissServers::UsualPort &server : listening)
+        for (const KissServers::Server &server : listening) {
+            // Another program at a usual port is offered in the list, but named in no warning.
+            if (server.holder == KissServers::Holder::OtherProgram)
+                continue;
             programs.append(QStringLiteral("%1 (%2)").arg(KissServers::portName(server.port), server.program));
+        }
         expected.append(programs.isEmpty() ? nothing
                                            : nothing + QStringLiteral(" These TNC programs listen on this machine: ")
                                         + programs.join(QStringLiteral(", ")) + QLatin1Char('.'));

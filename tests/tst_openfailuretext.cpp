@@ -21,12 +21,16 @@ private slots:
     void networkHelp();
     void refusedNamesTheTncProgramsListening_data();
     void refusedNamesTheTncProgramsListening();
+    void agwPort_data();
+    void agwPort();
     void networkNameReason_data();
     void networkNameReason();
 };
 
 Q_DECLARE_METATYPE(PortAddress::Fault)
-Q_DECLARE_METATYPE(KissServers::UsualPort)
+Q_DECLARE_METATYPE(KissServers::Server)
+
+Q_DECLARE_METATYPE(QList<quint16>)
 
 namespace {
 
@@ -201,18 +205,20 @@ void OpenFailureTextTest::networkHelp()
 
 void OpenFailureTextTest::refusedNamesTheTncProgramsListening_data()
 {
-    QTest::addColumn<QList<KissServers::UsualPort>>("listening");
+    QTest::addColumn<QList<KissServers::Server>>("listening");
     QTest::addColumn<QString>("help");
 
     const QString nothing = QStringLiteral("Nothing listens at localhost:8010: start the TNC program, and check the "
                                            "port it listens at.");
-    const QList<KissServers::UsualPort> usual = KissServers::usualPorts();
-    QTest::newRow("none") << QList<KissServers::UsualPort>() << nothing;
-    QTest::newRow("Dire Wolf") << usual.mid(0, 1)
+    const KissServers::Server direWolf{8001, QStringLiteral("Dire Wolf"), QStringLiteral("direwolf"),
+                                       KissServers::Holder::Program};
+    const KissServers::Server fldigi{7342, QStringLiteral("Fldigi"), QString(), KissServers::Holder::Unknown};
+    QTest::newRow("none") << QList<KissServers::Server>() << nothing;
+    QTest::newRow("Dire Wolf") << QList<KissServers::Server>{direWolf}
                                << nothing
                     + QStringLiteral(" These TNC programs listen on this machine: "
                                      "localhost:8001 (Dire Wolf).");
-    QTest::newRow("two of them") << QList<KissServers::UsualPort>{usual.at(0), usual.at(2)}
+    QTest::newRow("two of them") << QList<KissServers::Server>{direWolf, fldigi}
                                  << nothing
                     + QStringLiteral(" These TNC programs listen on this machine: localhost:8001 (Dire Wolf), "
                                      "localhost:7342 (Fldigi).");
@@ -220,13 +226,43 @@ void OpenFailureTextTest::refusedNamesTheTncProgramsListening_data()
 
 void OpenFailureTextTest::refusedNamesTheTncProgramsListening()
 {
-    QFETCH(QList<KissServers::UsualPort>, listening);
+    QFETCH(QList<KissServers::Server>, listening);
     QFETCH(QString, help);
 
     OpenFailure::Cause cause = kindCause(OpenFailure::Kind::ConnectionRefused);
     cause.typedName = QStringLiteral("localhost:8010");
     cause.tcpPort = 8010;
     cause.listeningTncs = listening;
+void OpenFailureTextTest::agwPort_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QList<quint16>>("kissPorts");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("help");
+
+    QTest::newRow("with its KISS ports") << "Dire Wolf" << QList<quint16>{8001, 8123}
+                                         << "localhost:8000 is the AGW port of Dire Wolf, which takes no KISS."
+                                         << "Dire Wolf takes KISS at localhost:8001, localhost:8123.";
+    QTest::newRow("with no KISS port known")
+            << "QtSoundModem" << QList<quint16>()
+            << "localhost:8000 is the AGW port of QtSoundModem, which takes no KISS."
+            << "QtSoundModem listens for KISS at no other port here: give it a KISS port in its settings, and open "
+               "that.";
+}
+
+void OpenFailureTextTest::agwPort()
+{
+    QFETCH(QString, program);
+    QFETCH(QList<quint16>, kissPorts);
+    QFETCH(QString, reason);
+    QFETCH(QString, help);
+
+    OpenFailure::Cause cause = kindCause(OpenFailure::Kind::AgwPort);
+    cause.typedName = QStringLiteral("localhost:8000");
+    cause.tcpPort = 8000;
+    cause.tncProgram = program;
+    cause.kissPorts = kissPorts;
+    QCOMPARE(OpenFailureText::reason(cause), reason);
     QCOMPARE(OpenFailureText::help(cause), help);
 }
 

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
+
 Q_DECLARE_METATYPE(QList<PortList::FoundPort>)
 
 namespace QTest {
@@ -100,15 +102,12 @@ QStringList namesOf(const QComboBox *box)
 }
 
 // The rows without the TNC programs listening here: those belong to the whole machine, where
-// any other program may start or stop listening at a usual port between two readings.
+// any other program may start or stop listening between two readings.
 QStringList withoutServers(const QStringList &rows)
 {
-    QStringList servers;
-    for (const KissServers::UsualPort &usual : KissServers::usualPorts())
-        servers.append(KissServers::portName(usual.port));
     QStringList kept;
     for (const QString &row : rows) {
-        if (!servers.contains(row.section(QLatin1Char(' '), 0, 0)))
+        if (!row.startsWith(QLatin1String("localhost:")))
             kept.append(row);
     }
     return kept;
@@ -260,9 +259,9 @@ void PortListTest::windowLists()
 {
     QFETCH(QString, part);
 
-    const QList<KissServers::UsualPort> listeningBefore = KissServers::listening();
+    const QList<KissServers::Server> listeningBefore = KissServers::listening();
     TesterWindow window;
-    const QList<KissServers::UsualPort> listeningAfter = KissServers::listening();
+    const QList<KissServers::Server> listeningAfter = KissServers::listening();
     const QStringList names = namesOf(window.portBox);
     const QStringList eight = PortList::defaultNames();
     if (part == QLatin1String("eight")) {
@@ -298,16 +297,18 @@ void PortListTest::windowLists()
     // so what listened before and after it bounds what it may offer.
     QStringList steady;
     QStringList possible;
-    for (const KissServers::UsualPort &usual : KissServers::usualPorts()) {
-        const bool before = listeningBefore.contains(usual);
-        const bool after = listeningAfter.contains(usual);
-        if (before && after)
-            steady.append(KissServers::portName(usual.port));
-        if (before || after)
-            possible.append(KissServers::portName(usual.port));
+    QList<KissServers::Server> either = listeningBefore + listeningAfter;
+    std::sort(either.begin(), either.end(),
+              [](const KissServers::Server &a, const KissServers::Server &b) { return a.port < b.port; });
+    for (const KissServers::Server &server : either) {
+        const QString name = KissServers::portName(server.port);
+        if (listeningBefore.contains(server) && listeningAfter.contains(server) && !steady.contains(name))
+            steady.append(name);
+        if (!possible.contains(name))
+            possible.append(name);
     }
     if (possible.isEmpty())
-        QSKIP("No TNC program listens at a usual port of this machine");
+        QSKIP("No TNC program listens on this machine");
     const QStringList servers = names.mid(eight.size() + expected.size());
     QCOMPARE(names.mid(eight.size(), expected.size()), expected);
     const QString shown = servers.join(QLatin1String(", "));
@@ -319,12 +320,13 @@ void PortListTest::windowLists()
             inOrder.append(name);
     }
     QCOMPARE(servers, inOrder);
-    for (const KissServers::UsualPort &usual : KissServers::usualPorts()) {
-        const QString name = KissServers::portName(usual.port);
-        if (!servers.contains(name))
+    for (const KissServers::Server &server : either) {
+        const QString name = KissServers::portName(server.port);
+        if (!steady.contains(name) || !listeningBefore.contains(server) || !listeningAfter.contains(server))
             continue;
         const QString tip = window.portBox->itemData(window.portBox->findText(name), Qt::ToolTipRole).toString();
-        QVERIFY2(tip.contains(usual.program), qPrintable(name + QStringLiteral(": ") + tip));
+        QVERIFY2(tip.contains(server.program) && tip.contains(server.executable),
+                 qPrintable(name + QStringLiteral(": ") + tip));
     }
 }
 

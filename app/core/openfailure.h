@@ -31,6 +31,7 @@ enum class Kind {
     HostNotFound,
     NoAnswer, // no connection within the connect's time limit
     NetworkUnreachable, // the system has no way to the host
+    AgwPort, // a TNC program of this machine listens there for AGW, which is no KISS
     Other,
 };
 
@@ -67,7 +68,10 @@ struct Cause
     PortAddress::Fault nameFault = PortAddress::Fault::None;
     // For ConnectionRefused: the TNC programs that do listen on this machine, as the port list
     // offers them.
-    QList<KissServers::UsualPort> listeningTncs;
+    QList<KissServers::Server> listeningTncs;
+    // For AgwPort: the TNC program, and the ports at which it takes KISS, where known.
+    QString tncProgram;
+    QList<quint16> kissPorts;
 };
 
 // The device file a port name stands for: a bare name is one in /dev, as the serial port library

@@ -4,6 +4,7 @@
 
 #include "devicequeue.h"
 #include "devicewatch.h"
+#include "kissservers.h"
 #include "outputdrain.h"
 #include "portlist.h"
 
@@ -378,6 +379,17 @@ bool PortSession::openNetwork(const PortAddress::Address &address)
         emit openFailed(cause);
         return false;
     }
+    // Connected to, the AGW port would take the test frame and answer nothing a user could read.
+    if (const auto agw = KissServers::agwPortAt(address.host, address.port)) {
+        OpenFailure::Cause cause;
+        cause.kind = OpenFailure::Kind::AgwPort;
+        cause.typedName = m_portName;
+        cause.tcpPort = address.port;
+        cause.tncProgram = agw->program;
+        cause.kissPorts = agw->kissPorts;
+        emit openFailed(cause);
+        return false;
+    }
     m_networkPort = address.port;
     setState(State::Open);
     m_link->connectTo(address.host, address.port);
@@ -403,9 +415,14 @@ void PortSession::onConnectFailed(TcpLink::Failure failure, const QString &syste
     case TcpLink::Failure::Other:
         break;
     }
-    // As the serial warning lists the ports found, this one lists the TNC programs that do listen.
-    if (cause.kind == OpenFailure::Kind::ConnectionRefused)
-        cause.listeningTncs = KissServers::listening();
+    // As the serial warning lists the ports found, this one lists the TNC programs that do listen;
+    // another program at a TNC program's usual port is no TNC to send the user to.
+    if (cause.kind == OpenFailure::Kind::ConnectionRefused) {
+        for (const KissServers::Server &server : KissServers::listening()) {
+            if (server.holder != KissServers::Holder::OtherProgram)
+                cause.listeningTncs.append(server);
+        }
+    }
     cause.systemReason = systemText;
     cause.typedName = m_portName;
     cause.tcpPort = m_networkPort;

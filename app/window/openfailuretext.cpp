@@ -69,10 +69,10 @@ QString nameFaultReason(PortAddress::Fault fault, const QString &name)
     return QString();
 }
 
-QString listeningHelp(const QList<KissServers::UsualPort> &listening)
+QString listeningHelp(const QList<KissServers::Server> &listening)
 {
     QStringList programs;
-    for (const KissServers::UsualPort &server : listening)
+    for (const KissServers::Server &server : listening)
         programs.append(tr("%1 (%2)").arg(KissServers::portName(server.port), server.program));
     return tr("These TNC programs listen on this machine: %1.").arg(programs.join(QStringLiteral(", ")));
 }
@@ -95,6 +95,18 @@ QString refusedHelp(const QString &name, quint16 port)
     return tr("Nothing listens at %1: start the TNC program, and check the port it listens at.").arg(name);
 }
 
+QString agwHelp(const OpenFailure::Cause &cause)
+{
+    if (cause.kissPorts.isEmpty()) {
+        return tr("%1 listens for KISS at no other port here: give it a KISS port in its settings, and open that.")
+                .arg(cause.tncProgram);
+    }
+    QStringList names;
+    for (const quint16 port : cause.kissPorts)
+        names.append(KissServers::portName(port));
+    return tr("%1 takes KISS at %2.").arg(cause.tncProgram, names.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 QString reason(const OpenFailure::Cause &cause)
@@ -106,6 +118,8 @@ QString reason(const OpenFailure::Cause &cause)
         return tr("The name is too long for a device name.");
     case OpenFailure::Kind::NetworkNameFault:
         return nameFaultReason(cause.nameFault, cause.typedName);
+    case OpenFailure::Kind::AgwPort:
+        return tr("%1 is the AGW port of %2, which takes no KISS.").arg(cause.typedName, cause.tncProgram);
     default:
         return cause.systemReason;
     }
@@ -149,6 +163,8 @@ QString help(const OpenFailure::Cause &cause)
     case OpenFailure::Kind::NetworkUnreachable:
         return tr("This machine has no way to %1 on the network: check its network connection and the address.")
                 .arg(cause.typedName);
+    case OpenFailure::Kind::AgwPort:
+        return agwHelp(cause);
     case OpenFailure::Kind::Other:
         break;
     }
