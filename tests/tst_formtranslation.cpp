@@ -181,6 +181,8 @@ void FormTranslationTest::formTextsAreAsked()
     // machine's ports and TNC programs have them.
     QStringList asked = m_translator->sourcesIn("Dialog");
     for (const char *toolTipLine : {"Manufacturer: %1", "Serial number: %1", "Stable name: %1",
+                                    "A KISS TNC over TCP on this machine: %1 (%2) listens at this port.",
+                                    "%1 listens at this port, where %2 usually listens: it may be no KISS TNC.",
                                     "A KISS TNC over TCP on this machine: %1 usually listens at this port."})
         asked.removeOne(QString::fromLatin1(toolTipLine));
     QCOMPARE(asked, expected);

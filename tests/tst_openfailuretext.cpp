@@ -233,6 +233,9 @@ void OpenFailureTextTest::refusedNamesTheTncProgramsListening()
     cause.typedName = QStringLiteral("localhost:8010");
     cause.tcpPort = 8010;
     cause.listeningTncs = listening;
+    QCOMPARE(OpenFailureText::help(cause), help);
+}
+
 void OpenFailureTextTest::agwPort_data()
 {
     QTest::addColumn<QString>("program");
