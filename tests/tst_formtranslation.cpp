@@ -428,8 +428,9 @@ void FormTranslationTest::networkFailureIsTranslated()
     window.open(name);
 
     QTRY_COMPARE(window.warnings().size(), 1);
+    // The TNC programs that listen on the machine meanwhile, such as another test's, follow it.
     const QByteArray source = "Nothing listens at %1: start the TNC program, and check the port it listens at.";
-    QVERIFY(window.warnings().constFirst()->informativeText().endsWith(
+    QVERIFY(window.warnings().constFirst()->informativeText().contains(
             RecordingTranslator::marked(QString::fromUtf8(source)).arg(name)));
     verifyAskedUnderDialog(*m_translator, source);
 }
