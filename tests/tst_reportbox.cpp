@@ -31,6 +31,8 @@ private slots:
     void linePerKind_data();
     void linePerKind();
     void detailsOfAFrameWithAPath();
+    void detailsOfAFrameWithNoEnd_data();
+    void detailsOfAFrameWithNoEnd();
 
     void detailsOfTheLastThousandLines();
     void longBurstIsCounted();
@@ -185,6 +187,47 @@ void ReportBoxTest::detailsOfAFrameWithAPath()
     QCOMPARE(rows.join(QLatin1Char(' ')), QString::fromLatin1(viaTwo.toHex(' ')));
 
     QCOMPARE(copiedDetailsOfLine(window.recvEdit, 0), details);
+}
+
+void ReportBoxTest::detailsOfAFrameWithNoEnd_data()
+{
+    QTest::addColumn<QByteArray>("burst");
+    QTest::addColumn<QString>("monitor");
+    QTest::addColumn<QString>("told");
+
+    QTest::newRow("the TNC resets after 20 bytes")
+            << q0qq.left(20) << QStringLiteral("Q0QQ>TEST:Th")
+            << QStringLiteral("The frame has no end: the bytes stopped before its closing FEND, as when the TNC "
+                              "resets in the middle of a frame.");
+    // More than the tester keeps of a burst, and no FEND in it: the rest is dropped.
+    QTest::newRow("a frame that never ends")
+            << q0qq.left(18) + QByteArray(70000, 'x')
+            << QStringLiteral("Q0QQ>TEST:") + QString(256, QLatin1Char('x')) + QChar(0x2026)
+            << QStringLiteral("The frame was cut at 64 KiB, as much of a burst as the "
+                              "tester keeps: the rest was dropped.");
+}
+
+// A sender is still a sender: the line is the one a whole frame gets, the details tell the rest.
+void ReportBoxTest::detailsOfAFrameWithNoEnd()
+{
+    QFETCH(QByteArray, burst);
+    QFETCH(QString, monitor);
+    QFETCH(QString, told);
+
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    TesterWindow window;
+    window.open(device.devicePath());
+    QVERIFY(window.isShownOpen());
+
+    QVERIFY(device.send(burst));
+    QTRY_COMPARE_WITH_TIMEOUT(window.receivedLines(), QStringList{QStringLiteral("Packet Received From: Q0QQ  ")},
+                              ReportTimeoutMs);
+    const QStringList details = toolTipOfLine(window.recvEdit, 0).split(QLatin1Char('\n'));
+    QVERIFY(details.size() > 3);
+    QCOMPARE(details.at(0), monitor);
+    QCOMPARE(details.at(1), told);
+    QVERIFY2(details.at(2).startsWith(QStringLiteral("Arrived at ")), qPrintable(details.at(2)));
 }
 
 void ReportBoxTest::detailsOfTheLastThousandLines()
