@@ -112,9 +112,13 @@ struct FormText
 };
 
 // The port box's tooltip, below the name in the box.
-const char portNameRule[] = "A name that begins with /, COM or \\\\.\\ is a serial port. Any other name with a colon "
-                            "in it is a TNC on the network, as HOST:PORT: localhost:8001, or [::1]:8001 for an IPv6 "
-                            "address.";
+const char portNameRule[] = "A name that begins with / or \\\\.\\, or COM and a number (COM3), is a serial port. Any "
+                            "other name with a colon in it is a TNC on the network, as HOST:PORT: localhost:8001, or "
+                            "[::1]:8001 for an IPv6 address.";
+
+// The report box's tooltip, where the pointer rests on no report line.
+const char reportBoxNote[] = "One line for each burst from the TNC: rest the pointer on a line for its details. The "
+                             "box keeps the last %1 lines; older lines are dropped, the oldest first.";
 
 const FormText formTexts[] = {
         {"Dialog", "windowTitle", "Pelkor Tester"},
