@@ -179,6 +179,7 @@ void FormTranslationTest::formTextsAreAsked()
                  QString::fromUtf8(text.source));
     }
     expected.append(QString::fromUtf8(portNameRule));
+    expected.append(QString::fromUtf8(reportBoxNote));
     expected.sort();
     // The window's own texts are asked for only when shown; opening it asks for none of them
     // but the port box's tooltip and the lines of the port list's tooltips, as far as the
@@ -441,12 +442,17 @@ void FormTranslationTest::toolTipIsTranslated_data()
     QTest::addColumn<QString>("portName");
     QTest::addColumn<QByteArray>("widget");
     QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("argument");
 
-    QTest::newRow("port box") << QStringLiteral("COM1") << QByteArray("portBox") << QByteArray(portNameRule);
+    QTest::newRow("port box") << QStringLiteral("COM1") << QByteArray("portBox") << QByteArray(portNameRule)
+                              << QString();
     QTest::newRow("baud box, network name")
             << QStringLiteral("localhost:8001") << QByteArray("baudRateBox")
             << QByteArray("A TNC on the network has no baud rate. The rate chosen here is kept for the next serial "
-                          "port.");
+                          "port.")
+            << QString();
+    QTest::newRow("report box") << QStringLiteral("COM1") << QByteArray("recvEdit") << QByteArray(reportBoxNote)
+                                << QStringLiteral("10000");
 }
 
 void FormTranslationTest::toolTipIsTranslated()
@@ -454,6 +460,7 @@ void FormTranslationTest::toolTipIsTranslated()
     QFETCH(QString, portName);
     QFETCH(QByteArray, widget);
     QFETCH(QByteArray, source);
+    QFETCH(QString, argument);
 
     m_translator = std::make_unique<RecordingTranslator>(true);
     QVERIFY(QCoreApplication::installTranslator(m_translator.get()));
@@ -462,8 +469,10 @@ void FormTranslationTest::toolTipIsTranslated()
 
     const auto *shown = window.dialog.findChild<QWidget *>(QString::fromLatin1(widget));
     QVERIFY(shown);
-    QVERIFY2(shown->toolTip().endsWith(RecordingTranslator::marked(QString::fromUtf8(source))),
-             qPrintable(shown->toolTip()));
+    QString translated = RecordingTranslator::marked(QString::fromUtf8(source));
+    if (!argument.isEmpty())
+        translated = translated.arg(argument);
+    QVERIFY2(shown->toolTip().endsWith(translated), qPrintable(shown->toolTip()));
     verifyAskedUnderDialog(*m_translator, source);
 }
 

@@ -3,6 +3,7 @@
 #include "pseudoterminal.h"
 #include "reportbox.h"
 #include "reportprobe.h"
+#include "reportwords.h"
 #include "testerwindow.h"
 
 #include "ax25bytes.h"
@@ -37,6 +38,7 @@ private slots:
     void detailsOfTheLastThousandLines();
     void longBurstIsCounted();
     void typedTextHasNoDetails();
+    void keepsTheLastLines();
     void menuFromTheKeyboard_data();
     void menuFromTheKeyboard();
     void menuUnderThePointer_data();
@@ -68,6 +70,10 @@ struct Box
     ReportBox *const report = new ReportBox(&edit);
     const QDateTime arrival = QDateTime(QDate(2024, 5, 1), QTime(12, 34, 56, 789));
 };
+
+const QString boxNote
+        = QStringLiteral("One line for each burst from the TNC: rest the pointer on a line for its details. "
+                         "The box keeps the last 10000 lines; older lines are dropped, the oldest first.");
 
 QString detailsOfTestFrame(const QString &callsign)
 {
@@ -274,10 +280,11 @@ void ReportBoxTest::typedTextHasNoDetails()
              (QStringList{QStringLiteral("top"), QStringLiteral("Packet Received From: A     "),
                           QStringLiteral("Packet Received From: B     "), QStringLiteral("notes"),
                           QStringLiteral("Packet Received From: C     ")}));
-    QCOMPARE(toolTipOfLine(&box.edit, 0), QString());
+    // A typed line shows the box's own tooltip.
+    QCOMPARE(toolTipOfLine(&box.edit, 0), boxNote);
     QCOMPARE(toolTipOfLine(&box.edit, 1), detailsOfTestFrame(QStringLiteral("A")));
     QCOMPARE(toolTipOfLine(&box.edit, 2), detailsOfTestFrame(QStringLiteral("B")));
-    QCOMPARE(toolTipOfLine(&box.edit, 3), QString());
+    QCOMPARE(toolTipOfLine(&box.edit, 3), boxNote);
     QCOMPARE(toolTipOfLine(&box.edit, 4), detailsOfTestFrame(QStringLiteral("C")));
     QCOMPARE(copiedDetailsOfLine(&box.edit, 3), QString());
 
@@ -288,8 +295,42 @@ void ReportBoxTest::typedTextHasNoDetails()
     QCOMPARE(box.edit.document()->findBlockByNumber(1).text(), QStringLiteral("Packet Received From: B     "));
     QCOMPARE(toolTipOfLine(&box.edit, 1), detailsOfTestFrame(QStringLiteral("B")));
     // Below the last line there is no line.
-    QCOMPARE(toolTipAt(&box.edit, pointOfLine(&box.edit, 3) + QPoint(0, 3 * box.edit.fontMetrics().height())),
-             QString());
+    QCOMPARE(toolTipAt(&box.edit, pointOfLine(&box.edit, 3) + QPoint(0, 3 * box.edit.fontMetrics().height())), boxNote);
+}
+
+// The window's box keeps the last lines and drops the oldest, typed ones among them, and stays
+// open to the user's editing.
+void ReportBoxTest::keepsTheLastLines()
+{
+    TesterWindow window;
+    auto *report = window.dialog.findChild<ReportBox *>();
+    QVERIFY(report);
+    QPlainTextEdit *box = window.recvEdit;
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("notes"));
+    const QDateTime arrival = QDateTime(QDate(2024, 5, 1), QTime(12, 34, 56, 789));
+    const int reports = ReportBox::KeptLines + 2;
+    for (int i = 0; i < reports; ++i)
+        report->report(Kiss::testFrame(QString::number(i)), arrival, 1200);
+
+    // The typed line went first, then the two oldest reports.
+    QCOMPARE(box->document()->blockCount(), ReportBox::KeptLines);
+    QCOMPARE(box->document()->firstBlock().text(), QStringLiteral("Packet Received From: 2     "));
+    const QString lastCall = QString::number(reports - 1);
+    QCOMPARE(box->document()->lastBlock().text(), QStringLiteral("Packet Received From: %1").arg(lastCall, -6));
+    QCOMPARE(toolTipOfLine(box, ReportBox::KeptLines - 1), detailsOfTestFrame(lastCall));
+    QCOMPARE(toolTipOfLine(box, 0), ReportWords::detailsDropped(ReportBox::KeptDetails));
+
+    // A line typed at the end takes the place of the oldest.
+    QVERIFY(!box->isReadOnly());
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, QStringLiteral("more notes"));
+    QCOMPARE(box->document()->blockCount(), ReportBox::KeptLines);
+    QCOMPARE(box->document()->firstBlock().text(), QStringLiteral("Packet Received From: 3     "));
+    QCOMPARE(box->document()->lastBlock().text(), QStringLiteral("more notes"));
+    QCOMPARE(toolTipOfLine(box, ReportBox::KeptLines - 1), boxNote);
+    QCOMPARE(toolTipOfLine(box, ReportBox::KeptLines - 2), detailsOfTestFrame(lastCall));
 }
 
 void ReportBoxTest::menuFromTheKeyboard_data()

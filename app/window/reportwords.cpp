@@ -66,6 +66,13 @@ QString ReportWords::detailsDropped(int kept)
     return tr("The details of this line were dropped: only the last %1 lines keep theirs.").arg(kept);
 }
 
+QString ReportWords::boxNote(int keptLines)
+{
+    return tr("One line for each burst from the TNC: rest the pointer on a line for its details. The box keeps "
+              "the last %1 lines; older lines are dropped, the oldest first.")
+            .arg(keptLines);
+}
+
 QString ReportWords::copyDetails()
 {
     return tr("Copy Details");

@@ -21,6 +21,8 @@ public:
     // the burst held one, whether the frame had no end, the time it came, and its bytes.
     static QString details(const Burst::Reading &reading, const Burst::HexDump &bytes, const QDateTime &arrival);
     static QString detailsDropped(int kept);
+    // The box's own tooltip: what its lines are, and that only the last ones stay.
+    static QString boxNote(int keptLines);
     static QString copyDetails();
 };
 
