@@ -3,6 +3,7 @@
 #include "openfailuretext.h"
 
 #include "kissservers.h"
+#include "portname.h"
 #include "tcplink.h"
 
 #include <QCoreApplication>
@@ -97,7 +98,7 @@ QString reason(const OpenFailure::Cause &cause)
     case OpenFailure::Kind::NameTooLong:
         return tr("The name is too long for a device name.");
     case OpenFailure::Kind::NetworkNameFault:
-        return nameFaultReason(cause.nameFault, cause.typedName);
+        return nameFaultReason(cause.nameFault, shownPortName(cause.typedName));
     default:
         return cause.systemReason;
     }
@@ -127,18 +128,18 @@ QString help(const OpenFailure::Cause &cause)
         return tr("A TNC on the network is named HOST:PORT, such as localhost:8001, or [::1]:8001 for an IPv6 "
                   "address.");
     case OpenFailure::Kind::ConnectionRefused:
-        return refusedHelp(cause.typedName, cause.tcpPort);
+        return refusedHelp(shownPortName(cause.typedName), cause.tcpPort);
     case OpenFailure::Kind::HostNotFound:
         return tr("No machine was found by the name in %1: check the name, or type the machine's address instead.")
-                .arg(cause.typedName);
+                .arg(shownPortName(cause.typedName));
     case OpenFailure::Kind::NoAnswer:
         return tr("%1 did not answer within %2 seconds: check that the machine is on and on the network, and that "
                   "no firewall blocks the port.")
-                .arg(cause.typedName)
+                .arg(shownPortName(cause.typedName))
                 .arg(TcpLink::DefaultBoundMs / 1000);
     case OpenFailure::Kind::NetworkUnreachable:
         return tr("This machine has no way to %1 on the network: check its network connection and the address.")
-                .arg(cause.typedName);
+                .arg(shownPortName(cause.typedName));
     case OpenFailure::Kind::Other:
         break;
     }
