@@ -6,7 +6,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -95,25 +94,31 @@ void WarningLayoutTest::warningShowsNamesShortened_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("shown");
+    // A name whose warning is as wide as the name's should be: one that is shown whole.
+    QTest::addColumn<QString>("asWideAs");
 
     const QString host(300, QLatin1Char('h'));
     const QString head(30, QLatin1Char('h'));
     const QChar ellipsis(0x2026);
-    QTest::newRow("300-character host") << host + QStringLiteral(":8001")
-                                        << head + ellipsis + QString(24, QLatin1Char('h')) + QStringLiteral(":8001");
-    QTest::newRow("300-character host, no port")
-            << host + QLatin1Char(':') << head + ellipsis + QString(28, QLatin1Char('h')) + QLatin1Char(':');
-    QTest::newRow("tab in the host") << QStringLiteral("radio\tpi:8001") << QStringLiteral("radio.pi:8001");
+    // The ellipsis is no character of a host name either: the same fault, and shown whole.
+    const QString shortHost = head + ellipsis + QString(24, QLatin1Char('h')) + QStringLiteral(":8001");
+    QTest::newRow("300-character host") << host + QStringLiteral(":8001") << shortHost << shortHost;
+    const QString shortNoPort = head + ellipsis + QString(28, QLatin1Char('h')) + QLatin1Char(':');
+    QTest::newRow("300-character host, no port") << host + QLatin1Char(':') << shortNoPort << shortNoPort;
+    QTest::newRow("tab in the host") << QStringLiteral("radio\tpi:8001") << QStringLiteral("radio.pi:8001")
+                                     << QString();
     QTest::newRow("NUL in the host") << QStringLiteral("radio") + QChar(0) + QStringLiteral("pi:8001")
-                                     << QStringLiteral("radio.pi:8001");
+                                     << QStringLiteral("radio.pi:8001") << QString();
 }
 
 // Every name in the warning is shown as its title shows it, and the warning wraps its text at a
-// sane width: nothing in it runs off its edge, and it takes no more than half the screen.
+// sane width: nothing in it runs off its edge, and a long name makes it no wider than the name's
+// shortened form does.
 void WarningLayoutTest::warningShowsNamesShortened()
 {
     QFETCH(QString, name);
     QFETCH(QString, shown);
+    QFETCH(QString, asWideAs);
 
     TesterWindow tester;
     tester.open(name);
@@ -138,15 +143,23 @@ void WarningLayoutTest::warningShowsNamesShortened()
         document.setDocumentMargin(0);
         document.setDefaultFont(label->font());
         document.setPlainText(label->text());
-        document.setTextWidth(label->contentsRect().width());
-        QVERIFY2(document.idealWidth() <= label->contentsRect().width() + 1,
+        const int width = label->contentsRect().width();
+        document.setTextWidth(width);
+        QVERIFY2(document.idealWidth() <= width + 1,
                  qPrintable(QStringLiteral("%1: %2 px of text in %3 px")
                                     .arg(QLatin1String(labelName))
                                     .arg(document.idealWidth())
-                                    .arg(label->contentsRect().width())));
+                                    .arg(width)));
     }
-    const int halfScreen = warning->screen()->availableGeometry().width() / 2;
-    QVERIFY2(warning->width() <= halfScreen, qPrintable(QStringLiteral("%1 px").arg(warning->width())));
+
+    if (!asWideAs.isEmpty()) {
+        TesterWindow shortName;
+        shortName.open(asWideAs);
+        QTRY_COMPARE(shortName.warnings().size(), 1);
+        const QMessageBox *expected = shortName.warnings().constFirst();
+        QCOMPARE(TesterWindow::textOf(expected), title);
+        QCOMPARE(warning->width(), expected->width());
+    }
 }
 
 QTEST_MAIN(WarningLayoutTest)
