@@ -112,9 +112,13 @@ struct FormText
 };
 
 // The port box's tooltip, below the name in the box.
-const char portNameRule[] = "A name that begins with /, COM or \\\\.\\ is a serial port. Any other name with a colon "
-                            "in it is a TNC on the network, as HOST:PORT: localhost:8001, or [::1]:8001 for an IPv6 "
-                            "address.";
+const char portNameRule[] = "A name that begins with / or \\\\.\\, or COM and a number (COM3), is a serial port. Any "
+                            "other name with a colon in it is a TNC on the network, as HOST:PORT: localhost:8001, or "
+                            "[::1]:8001 for an IPv6 address.";
+
+// The report box's tooltip, where the pointer rests on no report line.
+const char reportBoxNote[] = "One line for each burst from the TNC: rest the pointer on a line for its details. The "
+                             "box keeps the last %1 lines; older lines are dropped, the oldest first.";
 
 const FormText formTexts[] = {
         {"Dialog", "windowTitle", "Pelkor Tester"},
@@ -175,6 +179,7 @@ void FormTranslationTest::formTextsAreAsked()
                  QString::fromUtf8(text.source));
     }
     expected.append(QString::fromUtf8(portNameRule));
+    expected.append(QString::fromUtf8(reportBoxNote));
     expected.sort();
     // The window's own texts are asked for only when shown; opening it asks for none of them
     // but the port box's tooltip and the lines of the port list's tooltips, as far as the
@@ -440,12 +445,17 @@ void FormTranslationTest::toolTipIsTranslated_data()
     QTest::addColumn<QString>("portName");
     QTest::addColumn<QByteArray>("widget");
     QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("argument");
 
-    QTest::newRow("port box") << QStringLiteral("COM1") << QByteArray("portBox") << QByteArray(portNameRule);
+    QTest::newRow("port box") << QStringLiteral("COM1") << QByteArray("portBox") << QByteArray(portNameRule)
+                              << QString();
     QTest::newRow("baud box, network name")
             << QStringLiteral("localhost:8001") << QByteArray("baudRateBox")
             << QByteArray("A TNC on the network has no baud rate. The rate chosen here is kept for the next serial "
-                          "port.");
+                          "port.")
+            << QString();
+    QTest::newRow("report box") << QStringLiteral("COM1") << QByteArray("recvEdit") << QByteArray(reportBoxNote)
+                                << QStringLiteral("10000");
 }
 
 void FormTranslationTest::toolTipIsTranslated()
@@ -453,6 +463,7 @@ void FormTranslationTest::toolTipIsTranslated()
     QFETCH(QString, portName);
     QFETCH(QByteArray, widget);
     QFETCH(QByteArray, source);
+    QFETCH(QString, argument);
 
     m_translator = std::make_unique<RecordingTranslator>(true);
     QVERIFY(QCoreApplication::installTranslator(m_translator.get()));
@@ -461,8 +472,10 @@ void FormTranslationTest::toolTipIsTranslated()
 
     const auto *shown = window.dialog.findChild<QWidget *>(QString::fromLatin1(widget));
     QVERIFY(shown);
-    QVERIFY2(shown->toolTip().endsWith(RecordingTranslator::marked(QString::fromUtf8(source))),
-             qPrintable(shown->toolTip()));
+    QString translated = RecordingTranslator::marked(QString::fromUtf8(source));
+    if (!argument.isEmpty())
+        translated = translated.arg(argument);
+    QVERIFY2(shown->toolTip().endsWith(translated), qPrintable(shown->toolTip()));
     verifyAskedUnderDialog(*m_translator, source);
 }
 

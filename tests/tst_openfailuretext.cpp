@@ -150,7 +150,8 @@ void OpenFailureTextTest::help()
     QFETCH(QString, help);
 
     cause.foundPorts = foundPorts;
-    QCOMPARE(OpenFailureText::help(cause), help);
+    // Without the word joiners that keep the name on one line.
+    QCOMPARE(OpenFailureText::help(cause).remove(QChar(0x2060)), help);
 }
 
 void OpenFailureTextTest::networkHelp_data()
@@ -200,7 +201,8 @@ void OpenFailureTextTest::networkHelp()
     OpenFailure::Cause cause = kindCause(kind);
     cause.typedName = name;
     cause.tcpPort = quint16(port);
-    QCOMPARE(OpenFailureText::help(cause), help);
+    // Without the word joiners that keep the name on one line.
+    QCOMPARE(OpenFailureText::help(cause).remove(QChar(0x2060)), help);
 }
 
 void OpenFailureTextTest::refusedNamesTheTncProgramsListening_data()
@@ -301,7 +303,7 @@ void OpenFailureTextTest::networkNameReason()
     cause.nameFault = fault;
     // The system never saw the name: what it said before stands for nothing.
     cause.systemReason = QStringLiteral("Connection refused");
-    QCOMPARE(OpenFailureText::reason(cause), reason);
+    QCOMPARE(OpenFailureText::reason(cause).remove(QChar(0x2060)), reason);
 }
 
 QTEST_APPLESS_MAIN(OpenFailureTextTest)

@@ -17,8 +17,9 @@ QString tr(const char *text)
 
 QString portNameRule()
 {
-    return tr("A name that begins with /, COM or \\\\.\\ is a serial port. Any other name with a colon in it is a "
-              "TNC on the network, as HOST:PORT: localhost:8001, or [::1]:8001 for an IPv6 address.");
+    return tr("A name that begins with / or \\\\.\\, or COM and a number (COM3), is a serial port. Any other name "
+              "with a colon in it is a TNC on the network, as HOST:PORT: localhost:8001, or [::1]:8001 for an IPv6 "
+              "address.");
 }
 
 QString baudRateNote()

@@ -3,6 +3,7 @@
 #include "openfailuretext.h"
 
 #include "kissservers.h"
+#include "portname.h"
 #include "tcplink.h"
 
 #include <QCoreApplication>
@@ -117,9 +118,10 @@ QString reason(const OpenFailure::Cause &cause)
     case OpenFailure::Kind::NameTooLong:
         return tr("The name is too long for a device name.");
     case OpenFailure::Kind::NetworkNameFault:
-        return nameFaultReason(cause.nameFault, cause.typedName);
+        return nameFaultReason(cause.nameFault, shownPortName(cause.typedName));
     case OpenFailure::Kind::AgwPort:
-        return tr("%1 is the AGW port of %2, which takes no KISS.").arg(cause.typedName, cause.tncProgram);
+        return tr("%1 is the AGW port of %2, which takes no KISS.")
+                .arg(shownPortName(cause.typedName), cause.tncProgram);
     default:
         return cause.systemReason;
     }
@@ -150,19 +152,20 @@ QString help(const OpenFailure::Cause &cause)
                   "address.");
     case OpenFailure::Kind::ConnectionRefused:
         if (cause.listeningTncs.isEmpty())
-            return refusedHelp(cause.typedName, cause.tcpPort);
-        return refusedHelp(cause.typedName, cause.tcpPort) + QLatin1Char(' ') + listeningHelp(cause.listeningTncs);
+            return refusedHelp(shownPortName(cause.typedName), cause.tcpPort);
+        return refusedHelp(shownPortName(cause.typedName), cause.tcpPort) + QLatin1Char(' ')
+                + listeningHelp(cause.listeningTncs);
     case OpenFailure::Kind::HostNotFound:
         return tr("No machine was found by the name in %1: check the name, or type the machine's address instead.")
-                .arg(cause.typedName);
+                .arg(shownPortName(cause.typedName));
     case OpenFailure::Kind::NoAnswer:
         return tr("%1 did not answer within %2 seconds: check that the machine is on and on the network, and that "
                   "no firewall blocks the port.")
-                .arg(cause.typedName)
+                .arg(shownPortName(cause.typedName))
                 .arg(TcpLink::DefaultBoundMs / 1000);
     case OpenFailure::Kind::NetworkUnreachable:
         return tr("This machine has no way to %1 on the network: check its network connection and the address.")
-                .arg(cause.typedName);
+                .arg(shownPortName(cause.typedName));
     case OpenFailure::Kind::AgwPort:
         return agwHelp(cause);
     case OpenFailure::Kind::Other:

@@ -19,8 +19,10 @@
 namespace {
 
 // Each report line's characters carry its number, so that they keep it wherever the user's
-// editing moves them.
+// editing moves them. A document never frees a text format it has made, so the numbers go round
+// a cycle as long as the box: each report line the box still holds has one of its own.
 constexpr int LineNumberProperty = QTextFormat::UserProperty;
+constexpr int NumberCycle = ReportBox::KeptLines;
 // And a line of text from a TNC in its command mode says so.
 constexpr int CommandModeTextProperty = QTextFormat::UserProperty + 1;
 
@@ -35,8 +37,9 @@ QTextCharFormat formatAt(const QTextCursor &place)
     return found.isValid() ? found.charFormat() : QTextCharFormat();
 }
 
-// The number of the report line whose text is at the place, or -1 where the user typed.
-int lineNumberAt(const QTextCursor &place)
+// The place of the report line whose text is at the place in the cycle of numbers, or -1 where
+// the user typed.
+int cycleNumberAt(const QTextCursor &place)
 {
     const QTextCharFormat format = formatAt(place);
     return format.hasProperty(LineNumberProperty) ? format.intProperty(LineNumberProperty) : -1;
@@ -56,6 +59,10 @@ ReportBox::ReportBox(QPlainTextEdit *box)
     , m_box(box)
     , m_viewport(box->viewport())
 {
+    // The document then keeps no undo history either, which would otherwise hold every line.
+    box->setMaximumBlockCount(KeptLines);
+    // Shown where the pointer rests on no report line.
+    box->setToolTip(ReportWords::boxNote(KeptLines));
     box->installEventFilter(this);
     m_viewport->installEventFilter(this);
     // What the user types next to a report line would otherwise take on its number.
@@ -75,7 +82,7 @@ void ReportBox::report(const QByteArray &burst, const QDateTime &arrival, int ba
     QTextCursor line(m_box->document()->lastBlock());
     line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     QTextCharFormat numbered;
-    numbered.setProperty(LineNumberProperty, m_firstKept + int(m_details.size()));
+    numbered.setProperty(LineNumberProperty, (m_firstKept + int(m_details.size())) % NumberCycle);
     if (reading.kind == Burst::Kind::Text)
         numbered.setProperty(CommandModeTextProperty, true);
     // One step for undo with the line itself.
@@ -112,7 +119,7 @@ QString ReportBox::toolTip(const QTextCursor &place) const
 {
     if (const std::optional<QString> details = detailsOf(place))
         return *details;
-    return lineNumberAt(place) >= 0 ? ReportWords::detailsDropped(KeptDetails) : QString();
+    return cycleNumberAt(place) >= 0 ? ReportWords::detailsDropped(KeptDetails) : QString();
 }
 
 bool ReportBox::eventFilter(QObject *watched, QEvent *event)
@@ -164,8 +171,13 @@ QTextCursor ReportBox::placeAt(const QPoint &point) const
 
 std::optional<QString> ReportBox::detailsOf(const QTextCursor &place) const
 {
-    const int number = place.isNull() ? -1 : lineNumberAt(place);
-    if (number < m_firstKept || number - m_firstKept >= int(m_details.size()))
+    const int inCycle = place.isNull() ? -1 : cycleNumberAt(place);
+    if (inCycle < 0)
+        return std::nullopt;
+    // The latest line with that place in the cycle.
+    const int last = m_firstKept + int(m_details.size()) - 1;
+    const int number = last - (last - inCycle) % NumberCycle;
+    if (number < m_firstKept)
         return std::nullopt;
     return m_details.at(std::size_t(number - m_firstKept));
 }

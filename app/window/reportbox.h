@@ -19,16 +19,18 @@ class QTextCursor;
 class QWidget;
 
 // The report box's lines, one for each burst from the TNC, and what each burst held: shown as
-// the line's tooltip and copied by the box's "Copy Details", for the last KeptDetails lines only,
-// so that a TNC that never stops sending cannot make them grow without bound. Text the user
-// types into the box has neither. The box's context menu also offers to take the TNC into KISS
-// mode, on a line of its command-mode text, and out of it, on any line.
+// the line's tooltip and copied by the box's "Copy Details", for the last KeptDetails lines only.
+// The box itself keeps the last KeptLines lines, typed ones among them, and drops the oldest:
+// a TNC that never stops sending cannot make either grow without bound. Text the user types into
+// the box has no details. The box's context menu also offers to take the TNC into KISS mode, on
+// a line of its command-mode text, and out of it, on any line.
 class ReportBox : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int KeptDetails = 1000;
+    static constexpr int KeptLines = 10000;
 
     // Becomes the box's child.
     explicit ReportBox(QPlainTextEdit *box);

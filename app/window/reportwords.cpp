@@ -2,6 +2,8 @@
 
 #include "reportwords.h"
 
+#include "receivebuffer.h"
+
 #include <QStringList>
 
 namespace {
@@ -45,6 +47,12 @@ QString ReportWords::details(const Burst::Reading &reading, const Burst::HexDump
     QStringList lines;
     if (reading.kind == Burst::Kind::DataFrame)
         lines.append(reading.monitor);
+    if (reading.frameEnd == Burst::FrameEnd::Missing)
+        lines.append(tr("The frame has no end: the bytes stopped before its closing FEND, as when the TNC resets in "
+                        "the middle of a frame."));
+    if (reading.frameEnd == Burst::FrameEnd::CutAtCap)
+        lines.append(tr("The frame was cut at %1 KiB, as much of a burst as the tester keeps: the rest was dropped.")
+                             .arg(ReceiveBuffer::Capacity / 1024));
     lines.append(tr("Arrived at %1").arg(arrival.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))));
     lines.append(tr("%n byte(s) as received:", nullptr, int(reading.byteCount)));
     lines.append(bytes.rows);
@@ -56,6 +64,13 @@ QString ReportWords::details(const Burst::Reading &reading, const Burst::HexDump
 QString ReportWords::detailsDropped(int kept)
 {
     return tr("The details of this line were dropped: only the last %1 lines keep theirs.").arg(kept);
+}
+
+QString ReportWords::boxNote(int keptLines)
+{
+    return tr("One line for each burst from the TNC: rest the pointer on a line for its details. The box keeps "
+              "the last %1 lines; older lines are dropped, the oldest first.")
+            .arg(keptLines);
 }
 
 QString ReportWords::copyDetails()
