@@ -3,6 +3,7 @@
 #include "kissframe.h"
 #include "kissmode.h"
 #include "pseudoterminal.h"
+#include "reportbox.h"
 #include "reportprobe.h"
 #include "reportwords.h"
 #include "testerwindow.h"
@@ -106,8 +107,8 @@ void KissModeMenuTest::chosenCommandsReachTheTnc()
     QCOMPARE(device.receiveFor(200), QByteArray());
     QCOMPARE(window.receivedLines().size(), 2);
     QCOMPARE(window.receivedLines().last(), said);
-    // The box's own line has no details; the TNC's line keeps its own.
-    QCOMPARE(toolTipOfLine(window.recvEdit, 1), QString());
+    // The box's own line has no details, only the box's note; the TNC's line keeps its own.
+    QCOMPARE(toolTipOfLine(window.recvEdit, 1), ReportWords::boxNote(ReportBox::KeptLines));
     QVERIFY(!toolTipOfLine(window.recvEdit, 0).isEmpty());
 }
 

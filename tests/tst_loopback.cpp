@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "ax25bytes.h"
+#include "portname.h"
 #include "reportprobe.h"
 #include "testerwindow.h"
 
@@ -194,7 +195,7 @@ void LoopbackTest::offeredByNameInThePortList()
     QCOMPARE(TesterWindow::textOf(warning), QStringLiteral("Could not open the port %1.").arg(tnc.agw()));
     QCOMPARE(warning->informativeText(),
              QStringLiteral("%1 is the AGW port of Dire Wolf, which takes no KISS.\n\nDire Wolf takes KISS at %2.")
-                     .arg(tnc.agw(), tnc.network()));
+                     .arg(shownPortName(tnc.agw()), tnc.network()));
     QVERIFY(window.isShownClosed());
 }
 

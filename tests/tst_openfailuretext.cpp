@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "openfailuretext.h"
+#include "portname.h"
 
 #include <QTest>
 
@@ -210,8 +211,9 @@ void OpenFailureTextTest::refusedNamesTheTncProgramsListening_data()
     QTest::addColumn<QList<KissServers::Server>>("listening");
     QTest::addColumn<QString>("help");
 
-    const QString nothing = QStringLiteral("Nothing listens at localhost:8010: start the TNC program, and check the "
-                                           "port it listens at.");
+    const QString nothing = QStringLiteral("Nothing listens at %1: start the TNC program, and check the port it "
+                                           "listens at.")
+                                    .arg(shownPortName(QStringLiteral("localhost:8010")));
     const KissServers::Server direWolf{8001, QStringLiteral("Dire Wolf"), QStringLiteral("direwolf"),
                                        KissServers::Holder::Program};
     const KissServers::Server fldigi{7342, QStringLiteral("Fldigi"), QString(), KissServers::Holder::Unknown};
@@ -246,11 +248,13 @@ void OpenFailureTextTest::agwPort_data()
     QTest::addColumn<QString>("help");
 
     QTest::newRow("with its KISS ports") << "Dire Wolf" << QList<quint16>{8001, 8123}
-                                         << "localhost:8000 is the AGW port of Dire Wolf, which takes no KISS."
+                                         << shownPortName(QStringLiteral("localhost:8000"))
+                    + QStringLiteral(" is the AGW port of Dire Wolf, which takes no KISS.")
                                          << "Dire Wolf takes KISS at localhost:8001, localhost:8123.";
     QTest::newRow("with no KISS port known")
             << "QtSoundModem" << QList<quint16>()
-            << "localhost:8000 is the AGW port of QtSoundModem, which takes no KISS."
+            << shownPortName(QStringLiteral("localhost:8000"))
+                    + QStringLiteral(" is the AGW port of QtSoundModem, which takes no KISS.")
             << "QtSoundModem listens for KISS at no other port here: give it a KISS port in its settings, and open "
                "that.";
 }

@@ -126,7 +126,9 @@ void WarningLayoutTest::warningShowsNamesShortened()
     const QMessageBox *warning = tester.warnings().constFirst();
     const QString title = TesterWindow::textOf(warning);
     const QString reasons = withoutJoiners(warning->informativeText());
-    QCOMPARE(title, QStringLiteral("Could not open the port %1.").arg(shown));
+    // A name that ends in a colon takes no full stop after it.
+    const QString stop = shown.endsWith(QLatin1Char(':')) ? QString() : QStringLiteral(".");
+    QCOMPARE(title, QStringLiteral("Could not open the port %1").arg(shown) + stop);
     QVERIFY2(reasons.contains(shown), qPrintable(reasons));
     QVERIFY2(!reasons.contains(name), qPrintable(reasons));
     for (const QChar character : title + reasons)
