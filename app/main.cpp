@@ -2,6 +2,7 @@
 
 #include "dialog.h"
 #include "missingdisplay.h"
+#include "runningmark.h"
 #include "terminationsignals.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", missingDisplayText().toLocal8Bit().constData());
         return EXIT_FAILURE;
     }
+    const RunningMark running;
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral(PELKOR_APP_ID));
     endOnTerminationSignals();

@@ -30,11 +30,12 @@ struct Plan
     std::chrono::seconds trickle;
     std::size_t floodBytes;
     std::chrono::seconds steady;
+    int reportLines;
 };
 
-constexpr Plan fullPlan{15, 10s, 20, 20, 20s, 200'000'000, 60s};
+constexpr Plan fullPlan{15, 10s, 20, 20, 20s, 200'000'000, 60s, 30'000};
 // Only enough to see that every measurement still works.
-constexpr Plan quickPlan{3, 2s, 3, 5, 2s, 20'000'000, 5s};
+constexpr Plan quickPlan{3, 2s, 3, 5, 2s, 20'000'000, 5s, 12'000};
 
 // Memory is weighed once the window has settled after it first showed.
 constexpr int RestMs = 500;
@@ -248,6 +249,21 @@ Row steadyStream(const Plan &plan)
             effect.cpuPercent <= 1};
 }
 
+// The box keeps its last lines only: past them, more lines take no more memory.
+Row reportLines(const Plan &plan)
+{
+    const std::string figure = "report box, " + std::to_string(plan.reportLines) + " lines";
+    const std::string goal = "≤ 24 MiB, ≤ +2 MiB past the kept lines";
+    progress(figure);
+    const std::optional<Samples> mib = windowFigures({QStringLiteral("lines"), QString::number(plan.reportLines)});
+    if (!mib || mib->count() < 2)
+        return failed(figure, goal, "the window's process gave no figures");
+    const double whenFull = mib->values().front();
+    const double atEnd = mib->values().back();
+    return {figure, growth(atEnd) + " (" + growth(whenFull) + " once the box was full)", goal,
+            atEnd <= 24 && atEnd - whenFull <= 2};
+}
+
 // The window test that closes the port with a full queue measures the longest gap of a timer
 // meanwhile and hands it to Qt Test as its benchmark result; in CSV the value is the fourth field.
 Row closing(const Plan &)
@@ -295,7 +311,7 @@ int runBenchmark(bool quick, const QString &tester, const QString &floor)
     const Plan &plan = quick ? quickPlan : fullPlan;
     std::vector<Row> rows = launches(plan, tester, floor);
     for (Row (*measure)(const Plan &) : {idle, reportDelayOnDevice, reportDelayOverTcp, transmitDelayOnDevice,
-                                         transmitDelayOverTcp, trickle, flood, steadyStream, closing})
+                                         transmitDelayOverTcp, trickle, flood, steadyStream, reportLines, closing})
         rows.push_back(measure(plan));
 
     std::printf("\nMachine: %ld cores (%s), %s; Qt %s (built against %s); Release build.%s\n"

@@ -32,13 +32,15 @@ int windowRole(int argc, char *argv[])
         return measureReportDelays(count, farEnd);
     if (role == QLatin1String("transmit") && count > 0)
         return measureTransmitDelays(count, farEnd);
+    if (role == QLatin1String("lines") && count > 0)
+        return measureReportLineMemory(count);
     usage();
     return 2;
 }
 
 bool isWindowRole(const char *argument)
 {
-    for (const char *role : {"window", "report", "transmit"}) {
+    for (const char *role : {"window", "report", "transmit", "lines"}) {
         if (std::strcmp(argument, role) == 0)
             return true;
     }

@@ -20,6 +20,7 @@ public:
     bool isEmpty() const { return m_values.empty(); }
     std::size_t count() const { return m_values.size(); }
     std::size_t countWithin(double low, double high) const;
+    const std::vector<double> &values() const { return m_values; }
 
     double median() const;
     double min() const;

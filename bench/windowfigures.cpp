@@ -3,7 +3,9 @@
 #include "windowfigures.h"
 
 #include "kissframe.h"
+#include "procfs.h"
 #include "pseudoterminal.h"
+#include "reportbox.h"
 #include "testerwindow.h"
 #include "tncserver.h"
 
@@ -14,6 +16,8 @@
 
 #include <chrono>
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -147,5 +151,27 @@ int measureTransmitDelays(int runs, FarEnd farEnd)
         print(msSince(clicked));
         QTest::qWait(50);
     }
+    return 0;
+}
+
+int measureReportLineMemory(int lines)
+{
+    TesterWindow tester;
+    auto *report = tester.dialog.findChild<ReportBox *>();
+    if (!report)
+        return 1;
+    // Weighed once the window has drawn itself, as a user first sees it.
+    QTest::qWait(500);
+    const long before = residentKiB(::getpid());
+    const QDateTime arrival = QDateTime::currentDateTime();
+    for (int line = 1; line <= lines; ++line) {
+        report->report(Kiss::testFrame(QString::number(line % 1000000)), arrival, 1200);
+        // The box draws its last lines as a user would watch them come.
+        if (line % 100 == 0)
+            QCoreApplication::processEvents();
+        if (line % ReportBox::KeptLines == 0 || line == lines)
+            std::printf("%.1f\n", double(residentKiB(::getpid()) - before) / 1024);
+    }
+    std::fflush(stdout);
     return 0;
 }

@@ -19,4 +19,8 @@ int measureReportDelays(int runs, FarEnd farEnd);
 // Milliseconds from a click on "Transmit KISS Frame" to the frame's last byte at the far end.
 int measureTransmitDelays(int runs, FarEnd farEnd);
 
+// The growth of the window's resident memory, in MiB, after each ReportBox::KeptLines report lines,
+// up to the count given.
+int measureReportLineMemory(int lines);
+
 #endif // WINDOWFIGURES_H

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# shellcheck shell=bash
 # Sourced by the scripts that work in a fresh minimal Debian root: make_debian_root SUITE [ARCH]
 # makes one in a temporary directory, with /proc, /sys, /dev and /dev/pts of this machine bound
 # into it, and any directory added to debian_root_mounts (without its leading /) at the same
@@ -25,7 +26,12 @@ make_debian_root() {
     root=$(mktemp -d "${TMPDIR:-/tmp}/pelkor-$name.XXXXXX")
     # apt's own user reads the root's lists and archives: mktemp made the directory for root alone.
     chmod 755 "$root"
-    debootstrap "${options[@]}" --unpack-tarball="$tarball" "$suite" "$root" >/dev/null
+    # The second stage runs apart from the first so that dpkg, there and ever after, syncs no file
+    # to disk as it installs it: the root lasts one run, and a sync for each of its thousands of
+    # files would only cost time.
+    debootstrap "${options[@]}" --foreign --unpack-tarball="$tarball" "$suite" "$root" >/dev/null
+    echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/pelkor-unsafe-io"
+    chroot "$root" /debootstrap/debootstrap --second-stage >/dev/null
     # The names Debian's installer gives the loopback addresses, which debootstrap leaves out: the
     # tests reach their TNC servers at localhost, as users do.
     [[ -f $root/etc/hosts ]] || printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"

@@ -90,6 +90,8 @@ void Ax25FrameTest::monitorForm_data()
 
     QTest::newRow("control characters as dots")
             << uiFrame(plainPair, "Hello\r\n\x7f") << QStringLiteral("Q0QQ>TEST:Hello...");
+    QTest::newRow("C1 controls as dots, Latin-1 beside them stays")
+            << uiFrame(plainPair, "OK\x8a\x9b\xa0\xe9") << QStringLiteral("Q0QQ>TEST:OK..\u00a0\u00e9");
     QTest::newRow("Latin-1 text") << uiFrame(plainPair, "caf\xe9") << QStringLiteral("Q0QQ>TEST:caf\u00e9");
     QTest::newRow("a long text is cut") << uiFrame(plainPair, QByteArray(300, 'x'))
                                         << QStringLiteral("Q0QQ>TEST:") + QString(256, QLatin1Char('x'))

@@ -5,6 +5,7 @@
 #include "ax25bytes.h"
 #include "framebytes.h"
 #include "kissframe.h"
+#include "receivebuffer.h"
 #include "uartsampling.h"
 
 #include <QTest>
@@ -18,6 +19,8 @@ class BurstTest : public QObject
 private slots:
     void read_data();
     void read();
+    void frameEnd_data();
+    void frameEnd();
     void wrongRateIsNeverAFrame_data();
     void wrongRateIsNeverAFrame();
     void commandName_data();
@@ -25,6 +28,8 @@ private slots:
     void hexDump_data();
     void hexDump();
 };
+
+Q_DECLARE_METATYPE(Burst::FrameEnd)
 
 namespace {
 
@@ -114,8 +119,13 @@ void BurstTest::read_data()
     QTest::newRow("KISS ON echoed") << QByteArray("KISS ON\r\n") << text("KISS ON..");
     QTest::newRow("unknown command answered")
             << QByteArray("cmd:KISS ON\r\n?EH\r\ncmd:") << text("cmd:KISS ON..?EH..cmd:");
-    QTest::newRow("forty characters quoted") << QByteArray("cmd:INTFACE KISS\r\ncmd:RESET\r\ncmd:KISS ON\r\ncmd:")
-                                             << text("cmd:INTFACE KISS..cmd:RESET..cmd:KISS ON");
+    QTest::newRow("the last forty characters quoted")
+            << QByteArray("cmd:INTFACE KISS\r\ncmd:RESET\r\ncmd:KISS ON\r\ncmd:")
+            << text("TFACE KISS..cmd:RESET..cmd:KISS ON..cmd:");
+    QTest::newRow("a long echo ends with the prompt") << QByteArray("This is a test. ").repeated(5) + "\r\ncmd:"
+                                                      << text(". This is a test. This is a test. ..cmd:");
+    QTest::newRow("C1 controls") << QByteArray("cmd:OK\x8a\x9b\r\ncmd:") << text("cmd:OK....cmd:");
+    QTest::newRow("DEL") << QByteArray("cmd:\x7fKISS ON\r\ncmd:") << text("cmd:.KISS ON..cmd:");
     QTest::newRow("the tester's frame echoed with a stray FEND")
             << QByteArray("cmd:\x01\x02 This is a test.\xc0\r\n?EH\r\ncmd:")
             << text(QStringLiteral("cmd:.. This is a test.\u00c0..?EH..cmd:"));
@@ -167,6 +177,39 @@ void BurstTest::read()
     const Burst::Reading read = Burst::read(burst);
     QCOMPARE(summary(read), reading);
     QCOMPARE(read.byteCount, burst.size());
+}
+
+void BurstTest::frameEnd_data()
+{
+    using Burst::FrameEnd;
+    QTest::addColumn<QByteArray>("burst");
+    QTest::addColumn<FrameEnd>("end");
+
+    const QByteArray header = q0qq.left(18);
+    QTest::newRow("the tester's frame") << q0qq << FrameEnd::Closed;
+    QTest::newRow("the TNC resets after 20 bytes") << q0qq.left(20) << FrameEnd::Missing;
+    QTest::newRow("only the closing FEND missing") << q0qq.chopped(1) << FrameEnd::Missing;
+    QTest::newRow("a frame cut short, then a whole one") << q0qq.left(20) + q0qq << FrameEnd::Closed;
+    QTest::newRow("a whole frame, then one cut short") << q0qq + q0qq.left(20) << FrameEnd::Closed;
+    QTest::newRow("as much as the buffer keeps")
+            << header + QByteArray(ReceiveBuffer::Capacity - header.size(), 'x') << FrameEnd::CutAtCap;
+    QTest::newRow("one byte less") << header + QByteArray(ReceiveBuffer::Capacity - header.size() - 1, 'x')
+                                   << FrameEnd::Missing;
+    QTest::newRow("a frame that ends at the cap")
+            << header + QByteArray(ReceiveBuffer::Capacity - header.size() - 1, 'x') + QByteArray(1, Kiss::Fend)
+            << FrameEnd::Closed;
+    QTest::newRow("a command with no end") << QByteArray::fromHex("c00132") << FrameEnd::Missing;
+    QTest::newRow("not AX.25, no end") << q0qq.left(16) << FrameEnd::Missing;
+    QTest::newRow("text") << QByteArray("cmd:KISS ON\r\ncmd:") << FrameEnd::Closed;
+}
+
+// Whether the frame that was read ended, or the burst ended first.
+void BurstTest::frameEnd()
+{
+    QFETCH(QByteArray, burst);
+    QFETCH(Burst::FrameEnd, end);
+
+    QCOMPARE(Burst::read(burst).frameEnd, end);
 }
 
 void BurstTest::wrongRateIsNeverAFrame_data()

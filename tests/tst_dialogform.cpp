@@ -901,8 +901,8 @@ void DialogFormTest::quitClosesTheWindow()
     int closeEvents = 0;
     struct CloseCounter : QObject
     {
-        explicit CloseCounter(int &count)
-            : count(count)
+        explicit CloseCounter(int &counted)
+            : count(counted)
         {
         }
         bool eventFilter(QObject *, QEvent *event) override

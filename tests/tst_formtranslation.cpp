@@ -112,9 +112,13 @@ struct FormText
 };
 
 // The port box's tooltip, below the name in the box.
-const char portNameRule[] = "A name that begins with /, COM or \\\\.\\ is a serial port. Any other name with a colon "
-                            "in it is a TNC on the network, as HOST:PORT: localhost:8001, or [::1]:8001 for an IPv6 "
-                            "address.";
+const char portNameRule[] = "A name that begins with / or \\\\.\\, or COM and a number (COM3), is a serial port. Any "
+                            "other name with a colon in it is a TNC on the network, as HOST:PORT: localhost:8001, or "
+                            "[::1]:8001 for an IPv6 address.";
+
+// The report box's tooltip, where the pointer rests on no report line.
+const char reportBoxNote[] = "One line for each burst from the TNC: rest the pointer on a line for its details. The "
+                             "box keeps the last %1 lines; older lines are dropped, the oldest first.";
 
 const FormText formTexts[] = {
         {"Dialog", "windowTitle", "Pelkor Tester"},
@@ -175,12 +179,15 @@ void FormTranslationTest::formTextsAreAsked()
                  QString::fromUtf8(text.source));
     }
     expected.append(QString::fromUtf8(portNameRule));
+    expected.append(QString::fromUtf8(reportBoxNote));
     expected.sort();
     // The window's own texts are asked for only when shown; opening it asks for none of them
     // but the port box's tooltip and the lines of the port list's tooltips, as far as the
     // machine's ports and TNC programs have them.
     QStringList asked = m_translator->sourcesIn("Dialog");
     for (const char *toolTipLine : {"Manufacturer: %1", "Serial number: %1", "Stable name: %1",
+                                    "A KISS TNC over TCP on this machine: %1 (%2) listens at this port.",
+                                    "%1 listens at this port, where %2 usually listens: it may be no KISS TNC.",
                                     "A KISS TNC over TCP on this machine: %1 usually listens at this port."})
         asked.removeOne(QString::fromLatin1(toolTipLine));
     QCOMPARE(asked, expected);
@@ -426,8 +433,9 @@ void FormTranslationTest::networkFailureIsTranslated()
     window.open(name);
 
     QTRY_COMPARE(window.warnings().size(), 1);
+    // The TNC programs that listen on the machine meanwhile, such as another test's, follow it.
     const QByteArray source = "Nothing listens at %1: start the TNC program, and check the port it listens at.";
-    QVERIFY(window.warnings().constFirst()->informativeText().endsWith(
+    QVERIFY(window.warnings().constFirst()->informativeText().contains(
             RecordingTranslator::marked(QString::fromUtf8(source)).arg(name)));
     verifyAskedUnderDialog(*m_translator, source);
 }
@@ -437,12 +445,17 @@ void FormTranslationTest::toolTipIsTranslated_data()
     QTest::addColumn<QString>("portName");
     QTest::addColumn<QByteArray>("widget");
     QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("argument");
 
-    QTest::newRow("port box") << QStringLiteral("COM1") << QByteArray("portBox") << QByteArray(portNameRule);
+    QTest::newRow("port box") << QStringLiteral("COM1") << QByteArray("portBox") << QByteArray(portNameRule)
+                              << QString();
     QTest::newRow("baud box, network name")
             << QStringLiteral("localhost:8001") << QByteArray("baudRateBox")
             << QByteArray("A TNC on the network has no baud rate. The rate chosen here is kept for the next serial "
-                          "port.");
+                          "port.")
+            << QString();
+    QTest::newRow("report box") << QStringLiteral("COM1") << QByteArray("recvEdit") << QByteArray(reportBoxNote)
+                                << QStringLiteral("10000");
 }
 
 void FormTranslationTest::toolTipIsTranslated()
@@ -450,6 +463,7 @@ void FormTranslationTest::toolTipIsTranslated()
     QFETCH(QString, portName);
     QFETCH(QByteArray, widget);
     QFETCH(QByteArray, source);
+    QFETCH(QString, argument);
 
     m_translator = std::make_unique<RecordingTranslator>(true);
     QVERIFY(QCoreApplication::installTranslator(m_translator.get()));
@@ -458,8 +472,10 @@ void FormTranslationTest::toolTipIsTranslated()
 
     const auto *shown = window.dialog.findChild<QWidget *>(QString::fromLatin1(widget));
     QVERIFY(shown);
-    QVERIFY2(shown->toolTip().endsWith(RecordingTranslator::marked(QString::fromUtf8(source))),
-             qPrintable(shown->toolTip()));
+    QString translated = RecordingTranslator::marked(QString::fromUtf8(source));
+    if (!argument.isEmpty())
+        translated = translated.arg(argument);
+    QVERIFY2(shown->toolTip().endsWith(translated), qPrintable(shown->toolTip()));
     verifyAskedUnderDialog(*m_translator, source);
 }
 

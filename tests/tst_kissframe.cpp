@@ -139,6 +139,10 @@ void KissFrameTest::printable_data()
     QTest::newRow("line break, NUL and DEL")
             << (QStringLiteral("A\nB") + QChar(0) + QChar(0x7F) + QStringLiteral(" ")) << QStringLiteral("A.B.. ");
     QTest::newRow("every control character") << controls << QString(controls.size(), QLatin1Char('.'));
+    QString c1;
+    for (char16_t c = 0x80; c < 0xA0; ++c)
+        c1.append(QChar(c));
+    QTest::newRow("every C1 control character") << c1 << QString(c1.size(), QLatin1Char('.'));
     QTest::newRow("printable edges stay") << QStringLiteral(" ~`") << QStringLiteral(" ~`");
     QTest::newRow("Latin-1 above 7F stays")
             << QStringLiteral("\u00a0\u00e9\u00ff") << QStringLiteral("\u00a0\u00e9\u00ff");

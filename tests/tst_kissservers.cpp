@@ -4,12 +4,41 @@
 
 #include "loopbacksocket.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
+#include <QThread>
+
+#include <cstdio>
+
+using KissServers::Holder;
+using KissServers::Listener;
+using KissServers::Server;
 
 Q_DECLARE_METATYPE(QList<quint16>)
+Q_DECLARE_METATYPE(QList<Listener>)
+Q_DECLARE_METATYPE(QList<Server>)
+
+namespace QTest {
+
+template<>
+char *toString(const Server &server)
+{
+    return qstrdup(qPrintable(QStringLiteral("%1 %2 (%3) %4")
+                                      .arg(server.port)
+                                      .arg(server.program, server.executable)
+                                      .arg(int(server.holder))));
+}
+
+} // namespace QTest
 
 // The TNC programs of this machine that listen for KISS over TCP, as the system's table of
-// sockets shows them, with listeners of the test's own at ports the system picks.
+// sockets shows them and names their holders, with listeners of the test's own at ports the
+// system picks: in this process, and in child processes started under a TNC program's name.
 class KissServersTest : public QObject
 {
     Q_OBJECT
@@ -17,19 +46,34 @@ class KissServersTest : public QObject
 private slots:
     void listenersIn_data();
     void listenersIn();
+    void servers_data();
+    void servers();
+    void agwPortIn_data();
+    void agwPortIn();
     void findsAListenerWithoutConnecting_data();
     void findsAListenerWithoutConnecting();
     void leavesOutWhatLocalhostDoesNotReach();
+    void namesTheProgramThatListens_data();
+    void namesTheProgramThatListens();
+#if defined(Q_OS_LINUX)
+    void readsDirewolfsAgwPortFromItsConfiguration();
+#endif
+#if defined(Q_OS_WIN)
+    void findsAListenerOfALinuxProgramUnderWine();
+#endif
 };
 
 namespace {
+
+// Set for a child process that is to listen and wait.
+const char ChildVariable[] = "PELKOR_KISSSERVERS_LISTENER";
 
 const QByteArray tcpHeader = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
                              "timeout inode\n";
 const QByteArray tcp6Header = "  sl  local_address                         remote_address                        st "
                               "tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
 
-// A line of the table as a little-endian machine prints it.
+// A line of the table as a little-endian machine prints it, with uid 1000 and inode 4242.
 QByteArray tcpLine(const char *local, const char *remote, const char *state)
 {
     return QByteArray("   0: ") + local + ' ' + remote + ' ' + state
@@ -41,6 +85,112 @@ quint16 listen(LoopbackSocket &server, const QString &address)
 {
     server.take(LoopbackSocket::bound(16, address));
     return server.port();
+}
+
+Listener listener(quint16 port, const QString &executable, qint64 pid = 0)
+{
+    Listener found;
+    found.port = port;
+    found.pid = pid;
+    found.executable = executable;
+    return found;
+}
+
+Server server(quint16 port, const QString &program, const QString &executable, Holder holder)
+{
+    return {port, program, executable, holder};
+}
+
+QList<quint16> portsOf(const QList<Listener> &listeners)
+{
+    QList<quint16> ports;
+    for (const Listener &found : listeners)
+        ports.append(found.port);
+    return ports;
+}
+
+// A copy of this test program under another name, listening at two ports of its own until the
+// test ends it; under Linux a link, whose name the system gives the process as well.
+class ChildListener
+{
+public:
+    ChildListener(const QString &name, const QStringList &arguments = {})
+    {
+        if (!m_dir.isValid())
+            return;
+        const QString self = QCoreApplication::applicationFilePath();
+#if defined(Q_OS_WIN)
+        m_path = m_dir.filePath(name + QStringLiteral(".exe"));
+        if (!QFile::copy(self, m_path))
+            return;
+#else
+        m_path = m_dir.filePath(name);
+        if (!QFile::link(self, m_path))
+            return;
+#endif
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(ChildVariable), QStringLiteral("1"));
+        m_process.setProcessEnvironment(environment);
+        m_process.setWorkingDirectory(m_dir.path());
+        m_process.start(m_path, arguments);
+        if (!m_process.waitForReadyRead(30000))
+            return;
+        const QList<QByteArray> words = m_process.readLine().simplified().split(' ');
+        if (words.size() == 2) {
+            m_ports = {quint16(words.at(0).toUInt()), quint16(words.at(1).toUInt())};
+        }
+    }
+    ~ChildListener()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+    ChildListener(const ChildListener &) = delete;
+    ChildListener &operator=(const ChildListener &) = delete;
+
+    bool isListening() const
+    {
+        return m_ports.size() == 2;
+    }
+    quint16 first() const
+    {
+        return m_ports.value(0);
+    }
+    quint16 second() const
+    {
+        return m_ports.value(1);
+    }
+    qint64 pid() const
+    {
+        return m_process.processId();
+    }
+    QString directory() const
+    {
+        return m_dir.path();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    QProcess m_process;
+    QList<quint16> m_ports;
+};
+
+// The child's part: listens at two ports on 127.0.0.1, says which, and waits until its standard
+// input closes.
+int listenAsChild(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    LoopbackSocket first;
+    LoopbackSocket second;
+    if (listen(first, QStringLiteral("127.0.0.1")) == 0 || listen(second, QStringLiteral("127.0.0.1")) == 0)
+        return 1;
+    std::printf("%u %u\n", unsigned(first.port()), unsigned(second.port()));
+    std::fflush(stdout);
+    while (std::fgetc(stdin) != EOF) { }
+    return 0;
 }
 
 } // namespace
@@ -75,6 +225,7 @@ void KissServersTest::listenersIn_data()
                                              << QList<quint16>{8001, 22};
     QTest::newRow("garbled lines") << tcpHeader
                     + "   0: 0100007F 00000000:0000 0A\n   1: XYZ:1F41 00000000:0000 0A\n   2: 0100007F:XYZ\n"
+                    + "   3: 0100007F:1F41 00000000:0000 0A 00000000:00000000 00:00000000 00000000 x 0 y 1\n"
                                    << QList<quint16>();
 }
 
@@ -83,8 +234,109 @@ void KissServersTest::listenersIn()
     QFETCH(QByteArray, table);
     QFETCH(QList<quint16>, ports);
 
-    const QSet<quint16> expected(ports.cbegin(), ports.cend());
-    QCOMPARE(KissServers::listenersIn(table), expected);
+    QList<quint16> read;
+    for (const KissServers::TableListener &socket : KissServers::listenersIn(table)) {
+        read.append(socket.port);
+        // The socket's owner and inode, by which its holder is found.
+        QCOMPARE(socket.uid, 1000u);
+        QCOMPARE(socket.inode, quint64(4242));
+    }
+    QCOMPARE(read, ports);
+}
+
+void KissServersTest::servers_data()
+{
+    QTest::addColumn<QList<Listener>>("listeners");
+    QTest::addColumn<QList<Server>>("servers");
+
+    const QString direwolf = QStringLiteral("direwolf");
+    const QString wolf = QStringLiteral("Dire Wolf");
+    const QString modem = QStringLiteral("QtSoundModem or the UZ7HO sound modem");
+    QTest::newRow("none") << QList<Listener>() << QList<Server>();
+    QTest::newRow("Dire Wolf at a port of its own") << QList<Listener>{listener(8123, direwolf)}
+                                                    << QList<Server>{server(8123, wolf, direwolf, Holder::Program)};
+    QTest::newRow("Dire Wolf's AGW port left out")
+            << QList<Listener>{listener(8000, direwolf, 7), listener(8001, direwolf, 7)}
+            << QList<Server>{server(8001, wolf, direwolf, Holder::Program)};
+    Listener moved = listener(9000, direwolf, 7);
+    moved.configuredAgwPort = 9000;
+    Listener closed = listener(8000, direwolf, 7);
+    closed.configuredAgwPort = 0;
+    QTest::newRow("Dire Wolf's AGW port moved by its configuration")
+            << QList<Listener>{moved, closed} << QList<Server>{server(8000, wolf, direwolf, Holder::Program)};
+    QTest::newRow("by the Windows names, in any case")
+            << QList<Listener>{listener(8100, QStringLiteral("QtSoundModem.exe")),
+                               listener(8000, QStringLiteral("soundmodem.exe")),
+                               listener(8101, QStringLiteral("SoundModem.exe")),
+                               listener(7342, QStringLiteral("fldigi.exe"))}
+            << QList<Server>{server(7342, QStringLiteral("Fldigi"), QStringLiteral("fldigi.exe"), Holder::Program),
+                             server(8100, QStringLiteral("QtSoundModem"), QStringLiteral("QtSoundModem.exe"),
+                                    Holder::Program),
+                             server(8101, QStringLiteral("the UZ7HO sound modem"), QStringLiteral("SoundModem.exe"),
+                                    Holder::Program)};
+    QTest::newRow("another program at a usual port, named")
+            << QList<Listener>{listener(8001, QStringLiteral("python3"))}
+            << QList<Server>{server(8001, wolf, QStringLiteral("python3"), Holder::OtherProgram)};
+    QTest::newRow("another program at another port, left out")
+            << QList<Listener>{listener(8123, QStringLiteral("python3")), listener(22, QString())} << QList<Server>();
+    QTest::newRow("a holder the system does not tell, at a usual port")
+            << QList<Listener>{listener(8100, QString())}
+            << QList<Server>{server(8100, modem, QString(), Holder::Unknown)};
+    QTest::newRow("Linux's soundmodem is no sound modem of these")
+            << QList<Listener>{listener(8200, QStringLiteral("soundmodem"))} << QList<Server>();
+    QTest::newRow("once for IPv4 and IPv6, by what tells the most")
+            << QList<Listener>{listener(8001, QString()), listener(8001, direwolf), listener(8001, QString())}
+            << QList<Server>{server(8001, wolf, direwolf, Holder::Program)};
+}
+
+void KissServersTest::servers()
+{
+    QFETCH(QList<Listener>, listeners);
+    QFETCH(QList<Server>, servers);
+
+    QCOMPARE(KissServers::servers(listeners), servers);
+}
+
+void KissServersTest::agwPortIn_data()
+{
+    QTest::addColumn<QList<Listener>>("listeners");
+    QTest::addColumn<quint16>("port");
+    QTest::addColumn<QString>("program"); // empty: no AGW port
+    QTest::addColumn<QList<quint16>>("kissPorts");
+
+    const QString direwolf = QStringLiteral("direwolf");
+    Listener moved = listener(9000, direwolf, 7);
+    moved.configuredAgwPort = 9000;
+    QTest::newRow("Dire Wolf's, with its KISS ports")
+            << QList<Listener>{listener(8123, direwolf, 7), listener(8000, direwolf, 7), listener(8001, direwolf, 7),
+                               listener(8002, direwolf, 8), listener(8000, direwolf, 7)}
+            << quint16(8000) << QStringLiteral("Dire Wolf") << QList<quint16>{8001, 8123};
+    QTest::newRow("moved by the configuration") << QList<Listener>{moved, listener(8001, direwolf, 7)} << quint16(9000)
+                                                << QStringLiteral("Dire Wolf") << QList<quint16>{8001};
+    QTest::newRow("the sound modem's, with no KISS port")
+            << QList<Listener>{listener(8000, QStringLiteral("QtSoundModem"), 9)} << quint16(8000)
+            << QStringLiteral("QtSoundModem") << QList<quint16>();
+    QTest::newRow("a KISS port") << QList<Listener>{listener(8000, direwolf, 7), listener(8001, direwolf, 7)}
+                                 << quint16(8001) << QString() << QList<quint16>();
+    QTest::newRow("8000 held by another program") << QList<Listener>{listener(8000, QStringLiteral("python3"), 7)}
+                                                  << quint16(8000) << QString() << QList<quint16>();
+    QTest::newRow("8000 held by a holder the system does not tell")
+            << QList<Listener>{listener(8000, QString())} << quint16(8000) << QString() << QList<quint16>();
+}
+
+void KissServersTest::agwPortIn()
+{
+    QFETCH(QList<Listener>, listeners);
+    QFETCH(quint16, port);
+    QFETCH(QString, program);
+    QFETCH(QList<quint16>, kissPorts);
+
+    const std::optional<KissServers::AgwPort> agw = KissServers::agwPortIn(listeners, port);
+    QCOMPARE(agw.has_value(), !program.isEmpty());
+    if (agw) {
+        QCOMPARE(agw->program, program);
+        QCOMPARE(agw->kissPorts, kissPorts);
+    }
 }
 
 void KissServersTest::findsAListenerWithoutConnecting_data()
@@ -105,12 +357,15 @@ void KissServersTest::findsAListenerWithoutConnecting()
     const quint16 secondPort = listen(second, address);
     if (firstPort == 0 || secondPort == 0)
         QSKIP("This machine cannot listen at the address");
-    const KissServers::UsualPort firstServer{firstPort, QStringLiteral("the first")};
-    const KissServers::UsualPort secondServer{secondPort, QStringLiteral("the second")};
 
-    // In the order asked for, whatever the table's.
-    const QList<KissServers::UsualPort> both{secondServer, firstServer};
-    QCOMPARE(KissServers::listening(both), both);
+    QList<quint16> ports = portsOf(KissServers::localListeners());
+    QVERIFY(ports.contains(firstPort));
+    QVERIFY(ports.contains(secondPort));
+    // This test is no TNC program, and its ports are no usual ones.
+    for (const Server &offered : KissServers::listening()) {
+        QVERIFY(offered.port != firstPort);
+        QVERIFY(offered.port != secondPort);
+    }
     QCOMPARE(KissServers::portName(firstPort), QStringLiteral("localhost:%1").arg(firstPort));
     // Had the look connected, the servers would each have a connection to take once the loop turns.
     QTest::qWait(100);
@@ -118,7 +373,9 @@ void KissServersTest::findsAListenerWithoutConnecting()
     QVERIFY(!second.hasPending());
 
     first.close();
-    QCOMPARE(KissServers::listening(both), QList<KissServers::UsualPort>{secondServer});
+    ports = portsOf(KissServers::localListeners());
+    QVERIFY(!ports.contains(firstPort));
+    QVERIFY(ports.contains(secondPort));
 }
 
 void KissServersTest::leavesOutWhatLocalhostDoesNotReach()
@@ -133,11 +390,126 @@ void KissServersTest::leavesOutWhatLocalhostDoesNotReach()
     LoopbackSocket client;
     QVERIFY(client.connectTo(server.port(), 5000));
 
-    const QSet<quint16> listeners = KissServers::localListeners();
+    const QList<quint16> listeners = portsOf(KissServers::localListeners());
     QVERIFY(listeners.contains(server.port()));
     QVERIFY(!listeners.contains(listening));
     QVERIFY(!listeners.contains(client.port()));
 }
 
-QTEST_GUILESS_MAIN(KissServersTest)
+void KissServersTest::namesTheProgramThatListens_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("program"); // empty: none offered
+
+    QTest::newRow("Dire Wolf") << QStringLiteral("direwolf") << QStringLiteral("Dire Wolf");
+    QTest::newRow("QtSoundModem") << QStringLiteral("QtSoundModem") << QStringLiteral("QtSoundModem");
+    QTest::newRow("Fldigi") << QStringLiteral("fldigi") << QStringLiteral("Fldigi");
+#if defined(Q_OS_WIN)
+    QTest::newRow("the UZ7HO sound modem") << QStringLiteral("soundmodem") << QStringLiteral("the UZ7HO sound modem");
+#endif
+    QTest::newRow("no TNC program") << QStringLiteral("pelkor-listener") << QString();
+}
+
+void KissServersTest::namesTheProgramThatListens()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, program);
+
+    ChildListener child(name);
+    QVERIFY(child.isListening());
+#if defined(Q_OS_LINUX)
+    // An emulator that runs the program under its own name, as qemu-user may, hides the link's.
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(child.pid()));
+    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() != name.left(15).toUtf8())
+        QSKIP("The system names the child by another name than it was started by");
+    const QString executable = name;
+#else
+    const QString executable = name + QStringLiteral(".exe");
+#endif
+
+    const QList<Server> offered = KissServers::listening();
+    // By port, as the list has them.
+    const quint16 lower = qMin(child.first(), child.second());
+    const quint16 higher = qMax(child.first(), child.second());
+    const QList<Server> expected = program.isEmpty()
+            ? QList<Server>()
+            : QList<Server>{server(lower, program, executable, Holder::Program),
+                            server(higher, program, executable, Holder::Program)};
+    QList<Server> childs;
+    for (const Server &found : offered) {
+        if (found.port == child.first() || found.port == child.second())
+            childs.append(found);
+    }
+    QCOMPARE(childs, expected);
+    const std::optional<KissServers::AgwPort> agw = KissServers::agwPortAt(QStringLiteral("localhost"), child.first());
+    QVERIFY(!agw);
+}
+
+#if defined(Q_OS_LINUX)
+void KissServersTest::readsDirewolfsAgwPortFromItsConfiguration()
+{
+    // Named relative to the directory Dire Wolf was started in, as a user gives it.
+    ChildListener child(QStringLiteral("direwolf"), {QStringLiteral("-c"), QStringLiteral("direwolf.conf")});
+    QVERIFY(child.isListening());
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(child.pid()));
+    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() != "direwolf")
+        QSKIP("The system names the child by another name than it was started by");
+    QFile config(QDir(child.directory()).filePath(QStringLiteral("direwolf.conf")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    QTextStream(&config) << "# written by the test\nMYCALL N0CALL\nagwport " << child.second() << "\nKISSPORT "
+                         << child.first() << '\n';
+    config.close();
+
+    QList<quint16> offered;
+    for (const Server &found : KissServers::listening()) {
+        if (found.port == child.first() || found.port == child.second())
+            offered.append(found.port);
+    }
+    QCOMPARE(offered, QList<quint16>{child.first()});
+    const std::optional<KissServers::AgwPort> agw = KissServers::agwPortAt(QStringLiteral("127.0.0.1"), child.second());
+    QVERIFY(agw);
+    QCOMPARE(agw->program, QStringLiteral("Dire Wolf"));
+    QCOMPARE(agw->kissPorts, QList<quint16>{child.first()});
+    // Another machine's port is never this machine's program's.
+    QVERIFY(!KissServers::agwPortAt(QStringLiteral("radio-pi.lan"), child.second()));
+}
+#endif
+
+#if defined(Q_OS_WIN)
+// Wine lists the sockets of its own programs alone; a TNC program beside it is a Linux program.
+void KissServersTest::findsAListenerOfALinuxProgramUnderWine()
+{
+    const QString timeout = QStringLiteral("Z:/usr/bin/timeout");
+    if (!QFile::exists(QStringLiteral("Z:/proc/net/tcp")) || !QFile::exists(QStringLiteral("Z:/usr/bin/socat")))
+        QSKIP("Not under Wine, or no socat to listen beside it");
+    quint16 port = 0;
+    {
+        LoopbackSocket probe;
+        port = listen(probe, QStringLiteral("127.0.0.1"));
+    }
+    QVERIFY(port != 0);
+    // Wine starts a Linux program as Linux starts it; it ends by itself should the test fail.
+    QProcess linuxListener;
+    linuxListener.start(timeout,
+                        {QStringLiteral("30"), QStringLiteral("socat"),
+                         QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(port),
+                         QStringLiteral("SYSTEM:true")});
+    QTRY_VERIFY_WITH_TIMEOUT(portsOf(KissServers::localListeners()).contains(port), 20000);
+    // socat takes one connection and then ends, and with it the program that would end it later:
+    // Wine gives no handle to a Linux program it starts, to wait for or end it by.
+    LoopbackSocket client;
+    QVERIFY(client.connectTo(port, 5000));
+}
+#endif
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(ChildVariable))
+        return listenAsChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    KissServersTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_kissservers.moc"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "ax25bytes.h"
+#include "portname.h"
 #include "reportprobe.h"
 #include "testerwindow.h"
 
@@ -31,13 +32,13 @@ constexpr int StartMs = 20000;
 class LoopbackTnc
 {
 public:
-    LoopbackTnc()
+    explicit LoopbackTnc(const QStringList &options = {})
     {
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
                          [this] { m_output += QString::fromLocal8Bit(m_process.readAllStandardOutput()); });
         // Its stdin stays open: should this process die, the script sees it close and stops.
-        m_process.start(QStringLiteral(PELKOR_LOOPBACK_TNC), {QStringLiteral("--machine")});
+        m_process.start(QStringLiteral(PELKOR_LOOPBACK_TNC), QStringList{QStringLiteral("--machine")} + options);
     }
     ~LoopbackTnc() { stop(); }
     LoopbackTnc(const LoopbackTnc &) = delete;
@@ -51,6 +52,8 @@ public:
     QString device() const { return field(QStringLiteral("^device (/dev/\\S+)$")); }
     // Dire Wolf's KISS TCP port, as the port box takes it.
     QString network() const { return field(QStringLiteral("^network (localhost:\\d+)$")); }
+    // Its AGW port, where it was given one.
+    QString agw() const { return field(QStringLiteral("^agw (localhost:\\d+)$")); }
     qint64 direwolfPid() const { return field(QStringLiteral("^pid (\\d+)$")).toLongLong(); }
     // Dire Wolf names its configuration file, which lies in the script's temporary directory.
     QString directory() const
@@ -132,6 +135,7 @@ class LoopbackTest : public QObject
 private slots:
     void initTestCase();
     void listensAtItsOwnPortOnly();
+    void offeredByNameInThePortList();
     void roundTrip_data();
     void roundTrip();
     void roundTripsInOneWindow();
@@ -168,6 +172,31 @@ void LoopbackTest::listensAtItsOwnPortOnly()
     for (auto match = listener.globalMatch(m_tnc->output()); match.hasNext();)
         ports.append(QStringLiteral("localhost:") + match.next().captured(1));
     QCOMPARE(ports, QStringList{m_tnc->network()});
+}
+
+// The port list names Dire Wolf at the KISS port it was given, and leaves out its AGW port, which
+// is not opened either.
+void LoopbackTest::offeredByNameInThePortList()
+{
+    LoopbackTnc tnc({QStringLiteral("--agw")});
+    QTRY_VERIFY_WITH_TIMEOUT((tnc.isReady() && !tnc.agw().isEmpty()) || !tnc.isRunning(), StartMs);
+    QVERIFY2(tnc.isReady() && !tnc.agw().isEmpty(), qPrintable(tnc.output()));
+
+    TesterWindow window;
+    QComboBox *box = window.portBox;
+    QTRY_VERIFY(box->findText(tnc.network()) >= 0);
+    QCOMPARE(box->findText(tnc.agw()), -1);
+    const QString tip = box->itemData(box->findText(tnc.network()), Qt::ToolTipRole).toString();
+    QVERIFY2(tip.contains(QStringLiteral("Dire Wolf (direwolf) listens at this port")), qPrintable(tip));
+
+    window.open(tnc.agw());
+    QTRY_COMPARE(window.warnings().size(), 1);
+    const QMessageBox *warning = window.warnings().first();
+    QCOMPARE(TesterWindow::textOf(warning), QStringLiteral("Could not open the port %1.").arg(tnc.agw()));
+    QCOMPARE(warning->informativeText(),
+             QStringLiteral("%1 is the AGW port of Dire Wolf, which takes no KISS.\n\nDire Wolf takes KISS at %2.")
+                     .arg(shownPortName(tnc.agw()), tnc.network()));
+    QVERIFY(window.isShownClosed());
 }
 
 void LoopbackTest::roundTrip_data()

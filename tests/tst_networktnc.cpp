@@ -21,6 +21,7 @@ private slots:
     void transmitsAndReports();
     void windowAnswersWhileConnecting();
     void refusedIsTold();
+    void nameEndingInAColonTakesNoFullStop();
     void tncGoingAwayIsTold();
 };
 
@@ -120,15 +121,31 @@ void NetworkTncTest::refusedIsTold()
     TesterWindow window;
 
     window.open(name);
-
     QTRY_COMPARE(window.warnings().size(), 1);
+
     const QMessageBox *warning = window.warnings().constFirst();
     QCOMPARE(TesterWindow::textOf(warning), QStringLiteral("Could not open the port %1.").arg(name));
-    QVERIFY2(warning->informativeText().endsWith(
-                     QStringLiteral("Nothing listens at %1: start the TNC program, and check the port it listens at.")
-                             .arg(name)),
-             qPrintable(warning->informativeText()));
+    const QString nothing
+            = QStringLiteral("Nothing listens at %1: start the TNC program, and check the port it listens at.")
+                      .arg(name);
+    // The TNC programs of the whole machine, other tests' among them, may start or stop at any
+    // moment: which ones the warning names is for the text test to prove; here, that it tells them.
+    const QString help = warning->informativeText().section(QStringLiteral("\n\n"), -1);
+    const QString listing = nothing + QStringLiteral(" These TNC programs listen on this machine: ");
+    QVERIFY2(help == nothing
+                     || (help.startsWith(listing) && help.size() > listing.size() && help.endsWith(QLatin1Char('.'))),
+             qPrintable(help));
     QVERIFY(window.isShownClosed());
+}
+
+void NetworkTncTest::nameEndingInAColonTakesNoFullStop()
+{
+    TesterWindow window;
+    window.open(QStringLiteral("localhost:"));
+
+    QTRY_COMPARE(window.warnings().size(), 1);
+    QCOMPARE(TesterWindow::textOf(window.warnings().constFirst()),
+             QStringLiteral("Could not open the port localhost:"));
 }
 
 // What came before the end is reported first, then the warning, once.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "openfailuretext.h"
+#include "portname.h"
 
 #include <QTest>
 
@@ -19,11 +20,18 @@ private slots:
     void help();
     void networkHelp_data();
     void networkHelp();
+    void refusedNamesTheTncProgramsListening_data();
+    void refusedNamesTheTncProgramsListening();
+    void agwPort_data();
+    void agwPort();
     void networkNameReason_data();
     void networkNameReason();
 };
 
 Q_DECLARE_METATYPE(PortAddress::Fault)
+Q_DECLARE_METATYPE(KissServers::Server)
+
+Q_DECLARE_METATYPE(QList<quint16>)
 
 namespace {
 
@@ -143,7 +151,8 @@ void OpenFailureTextTest::help()
     QFETCH(QString, help);
 
     cause.foundPorts = foundPorts;
-    QCOMPARE(OpenFailureText::help(cause), help);
+    // Without the word joiners that keep the name on one line.
+    QCOMPARE(OpenFailureText::help(cause).remove(QChar(0x2060)), help);
 }
 
 void OpenFailureTextTest::networkHelp_data()
@@ -193,6 +202,76 @@ void OpenFailureTextTest::networkHelp()
     OpenFailure::Cause cause = kindCause(kind);
     cause.typedName = name;
     cause.tcpPort = quint16(port);
+    // Without the word joiners that keep the name on one line.
+    QCOMPARE(OpenFailureText::help(cause).remove(QChar(0x2060)), help);
+}
+
+void OpenFailureTextTest::refusedNamesTheTncProgramsListening_data()
+{
+    QTest::addColumn<QList<KissServers::Server>>("listening");
+    QTest::addColumn<QString>("help");
+
+    const QString nothing = QStringLiteral("Nothing listens at %1: start the TNC program, and check the port it "
+                                           "listens at.")
+                                    .arg(shownPortName(QStringLiteral("localhost:8010")));
+    const KissServers::Server direWolf{8001, QStringLiteral("Dire Wolf"), QStringLiteral("direwolf"),
+                                       KissServers::Holder::Program};
+    const KissServers::Server fldigi{7342, QStringLiteral("Fldigi"), QString(), KissServers::Holder::Unknown};
+    QTest::newRow("none") << QList<KissServers::Server>() << nothing;
+    QTest::newRow("Dire Wolf") << QList<KissServers::Server>{direWolf}
+                               << nothing
+                    + QStringLiteral(" These TNC programs listen on this machine: "
+                                     "localhost:8001 (Dire Wolf).");
+    QTest::newRow("two of them") << QList<KissServers::Server>{direWolf, fldigi}
+                                 << nothing
+                    + QStringLiteral(" These TNC programs listen on this machine: localhost:8001 (Dire Wolf), "
+                                     "localhost:7342 (Fldigi).");
+}
+
+void OpenFailureTextTest::refusedNamesTheTncProgramsListening()
+{
+    QFETCH(QList<KissServers::Server>, listening);
+    QFETCH(QString, help);
+
+    OpenFailure::Cause cause = kindCause(OpenFailure::Kind::ConnectionRefused);
+    cause.typedName = QStringLiteral("localhost:8010");
+    cause.tcpPort = 8010;
+    cause.listeningTncs = listening;
+    QCOMPARE(OpenFailureText::help(cause), help);
+}
+
+void OpenFailureTextTest::agwPort_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QList<quint16>>("kissPorts");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("help");
+
+    QTest::newRow("with its KISS ports") << "Dire Wolf" << QList<quint16>{8001, 8123}
+                                         << shownPortName(QStringLiteral("localhost:8000"))
+                    + QStringLiteral(" is the AGW port of Dire Wolf, which takes no KISS.")
+                                         << "Dire Wolf takes KISS at localhost:8001, localhost:8123.";
+    QTest::newRow("with no KISS port known")
+            << "QtSoundModem" << QList<quint16>()
+            << shownPortName(QStringLiteral("localhost:8000"))
+                    + QStringLiteral(" is the AGW port of QtSoundModem, which takes no KISS.")
+            << "QtSoundModem listens for KISS at no other port here: give it a KISS port in its settings, and open "
+               "that.";
+}
+
+void OpenFailureTextTest::agwPort()
+{
+    QFETCH(QString, program);
+    QFETCH(QList<quint16>, kissPorts);
+    QFETCH(QString, reason);
+    QFETCH(QString, help);
+
+    OpenFailure::Cause cause = kindCause(OpenFailure::Kind::AgwPort);
+    cause.typedName = QStringLiteral("localhost:8000");
+    cause.tcpPort = 8000;
+    cause.tncProgram = program;
+    cause.kissPorts = kissPorts;
+    QCOMPARE(OpenFailureText::reason(cause), reason);
     QCOMPARE(OpenFailureText::help(cause), help);
 }
 
@@ -228,7 +307,7 @@ void OpenFailureTextTest::networkNameReason()
     cause.nameFault = fault;
     // The system never saw the name: what it said before stands for nothing.
     cause.systemReason = QStringLiteral("Connection refused");
-    QCOMPARE(OpenFailureText::reason(cause), reason);
+    QCOMPARE(OpenFailureText::reason(cause).remove(QChar(0x2060)), reason);
 }
 
 QTEST_APPLESS_MAIN(OpenFailureTextTest)

@@ -34,6 +34,8 @@ void PortAddressTest::parse_data()
                                   << QString() << 0 << Fault::None;
     QTest::newRow("Windows name") << "COM3" << Kind::Serial << QString() << 0 << Fault::None;
     QTest::newRow("Windows name with a colon") << "COM1:" << Kind::Serial << QString() << 0 << Fault::None;
+    QTest::newRow("Windows name in lower case, with a colon")
+            << "com12:" << Kind::Serial << QString() << 0 << Fault::None;
     QTest::newRow("Windows device path") << "\\\\.\\COM12" << Kind::Serial << QString() << 0 << Fault::None;
     QTest::newRow("bare device name") << "ttyACM0" << Kind::Serial << QString() << 0 << Fault::None;
     QTest::newRow("a host without a port is a device name")
@@ -51,9 +53,17 @@ void PortAddressTest::parse_data()
     QTest::newRow("highest port") << "tnc:65535" << Kind::Network << "tnc" << 65535 << Fault::None;
     QTest::newRow("a host that begins like a Windows name")
             << "computer:8001" << Kind::Network << "computer" << 8001 << Fault::None;
+    QTest::newRow("a host that begins with COM") << "COMMS:8001" << Kind::Network << "COMMS" << 8001 << Fault::None;
+    QTest::newRow("a host of the local network that begins with COM")
+            << "COMPUTER.lan:8001" << Kind::Network << "COMPUTER.lan" << 8001 << Fault::None;
+    QTest::newRow("COM with no number") << "COM:8001" << Kind::Network << "COM" << 8001 << Fault::None;
 
     QTest::newRow("no host") << ":8001" << Kind::Faulty << QString() << 0 << Fault::NoHost;
     QTest::newRow("no port") << "localhost:" << Kind::Faulty << QString() << 0 << Fault::NoPort;
+    QTest::newRow("a host that begins with COM, no port")
+            << "COMMS:" << Kind::Faulty << QString() << 0 << Fault::NoPort;
+    QTest::newRow("a host that begins with COM, port by name")
+            << "COMPUTER:kiss" << Kind::Faulty << QString() << 0 << Fault::PortNotANumber;
     QTest::newRow("IPv6 address, no port") << "[::1]" << Kind::Faulty << QString() << 0 << Fault::NoPort;
     QTest::newRow("IPv6 address, empty port") << "[::1]:" << Kind::Faulty << QString() << 0 << Fault::NoPort;
     QTest::newRow("port by name") << "localhost:kiss" << Kind::Faulty << QString() << 0 << Fault::PortNotANumber;

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
+
 Q_DECLARE_METATYPE(QList<PortList::FoundPort>)
 
 namespace QTest {
@@ -39,6 +41,8 @@ private slots:
     void merged_data();
     void merged();
     void linksByDevice();
+    void bluetoothPorts_data();
+    void bluetoothPorts();
 
     void windowLists_data();
     void windowLists();
@@ -98,15 +102,12 @@ QStringList namesOf(const QComboBox *box)
 }
 
 // The rows without the TNC programs listening here: those belong to the whole machine, where
-// any other program may start or stop listening at a usual port between two readings.
+// any other program may start or stop listening between two readings.
 QStringList withoutServers(const QStringList &rows)
 {
-    QStringList servers;
-    for (const KissServers::UsualPort &usual : KissServers::usualPorts())
-        servers.append(KissServers::portName(usual.port));
     QStringList kept;
     for (const QString &row : rows) {
-        if (!servers.contains(row.section(QLatin1Char(' '), 0, 0)))
+        if (!row.startsWith(QLatin1String("localhost:")))
             kept.append(row);
     }
     return kept;
@@ -208,6 +209,43 @@ void PortListTest::linksByDevice()
     QVERIFY(PortList::linksByDevice(root.filePath(QStringLiteral("no-such-dir"))).isEmpty());
 }
 
+void PortListTest::bluetoothPorts_data()
+{
+    QTest::addColumn<QStringList>("devices");
+    QTest::addColumn<QStringList>("listed");
+
+    QTest::newRow("none bound") << QStringList{QStringLiteral("ttyUSB0"), QStringLiteral("ttyS0")} << QStringList();
+    QTest::newRow("one bound") << QStringList{QStringLiteral("ttyUSB0"), QStringLiteral("rfcomm0")}
+                               << QStringList{QStringLiteral("rfcomm0")};
+    QTest::newRow("by number, not by name")
+            << QStringList{QStringLiteral("rfcomm10"), QStringLiteral("rfcomm2"), QStringLiteral("rfcomm0")}
+            << QStringList{QStringLiteral("rfcomm0"), QStringLiteral("rfcomm2"), QStringLiteral("rfcomm10")};
+    QTest::newRow("names that only begin alike")
+            << QStringList{QStringLiteral("rfcomm"), QStringLiteral("rfcommX"), QStringLiteral("rfcomm1.lock"),
+                           QStringLiteral("xrfcomm1"), QStringLiteral("rfcomm1")}
+            << QStringList{QStringLiteral("rfcomm1")};
+}
+
+void PortListTest::bluetoothPorts()
+{
+    QFETCH(QStringList, devices);
+    QFETCH(QStringList, listed);
+
+    // No Bluetooth device is bound here: files by the names rfcomm bind gives stand for them.
+    QTemporaryDir dev;
+    QVERIFY(dev.isValid());
+    const QDir root(dev.path());
+    for (const QString &device : devices) {
+        QFile file(root.filePath(device));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QStringList paths;
+    for (const QString &name : listed)
+        paths.append(root.filePath(name));
+
+    QCOMPARE(PortList::bluetoothPorts(dev.path()), paths);
+}
+
 void PortListTest::windowLists_data()
 {
     QTest::addColumn<QString>("part");
@@ -221,9 +259,9 @@ void PortListTest::windowLists()
 {
     QFETCH(QString, part);
 
-    const QList<KissServers::UsualPort> listeningBefore = KissServers::listening();
+    const QList<KissServers::Server> listeningBefore = KissServers::listening();
     TesterWindow window;
-    const QList<KissServers::UsualPort> listeningAfter = KissServers::listening();
+    const QList<KissServers::Server> listeningAfter = KissServers::listening();
     const QStringList names = namesOf(window.portBox);
     const QStringList eight = PortList::defaultNames();
     if (part == QLatin1String("eight")) {
@@ -259,16 +297,18 @@ void PortListTest::windowLists()
     // so what listened before and after it bounds what it may offer.
     QStringList steady;
     QStringList possible;
-    for (const KissServers::UsualPort &usual : KissServers::usualPorts()) {
-        const bool before = listeningBefore.contains(usual);
-        const bool after = listeningAfter.contains(usual);
-        if (before && after)
-            steady.append(KissServers::portName(usual.port));
-        if (before || after)
-            possible.append(KissServers::portName(usual.port));
+    QList<KissServers::Server> either = listeningBefore + listeningAfter;
+    std::sort(either.begin(), either.end(),
+              [](const KissServers::Server &a, const KissServers::Server &b) { return a.port < b.port; });
+    for (const KissServers::Server &server : either) {
+        const QString name = KissServers::portName(server.port);
+        if (listeningBefore.contains(server) && listeningAfter.contains(server) && !steady.contains(name))
+            steady.append(name);
+        if (!possible.contains(name))
+            possible.append(name);
     }
     if (possible.isEmpty())
-        QSKIP("No TNC program listens at a usual port of this machine");
+        QSKIP("No TNC program listens on this machine");
     const QStringList servers = names.mid(eight.size() + expected.size());
     QCOMPARE(names.mid(eight.size(), expected.size()), expected);
     const QString shown = servers.join(QLatin1String(", "));
@@ -280,12 +320,13 @@ void PortListTest::windowLists()
             inOrder.append(name);
     }
     QCOMPARE(servers, inOrder);
-    for (const KissServers::UsualPort &usual : KissServers::usualPorts()) {
-        const QString name = KissServers::portName(usual.port);
-        if (!servers.contains(name))
+    for (const KissServers::Server &server : either) {
+        const QString name = KissServers::portName(server.port);
+        if (!steady.contains(name) || !listeningBefore.contains(server) || !listeningAfter.contains(server))
             continue;
         const QString tip = window.portBox->itemData(window.portBox->findText(name), Qt::ToolTipRole).toString();
-        QVERIFY2(tip.contains(usual.program), qPrintable(name + QStringLiteral(": ") + tip));
+        QVERIFY2(tip.contains(server.program) && tip.contains(server.executable),
+                 qPrintable(name + QStringLiteral(": ") + tip));
     }
 }
 

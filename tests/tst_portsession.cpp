@@ -59,8 +59,7 @@ constexpr int SomeFrames = -1;
 using namespace std::chrono_literals;
 
 const QByteArray q0qq = kissFrameFrom("a260a2a24040");
-// Short for a test that waits for a report; long for one whose report only the break may bring.
-constexpr std::chrono::milliseconds ShortSettle = SessionLog::ShortSettle;
+// Long, for a test whose report only the break may bring.
 constexpr std::chrono::milliseconds EndlessSettle = 60s;
 
 // All in one turn of the event loop, as a burst of presses.

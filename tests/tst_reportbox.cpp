@@ -3,6 +3,7 @@
 #include "pseudoterminal.h"
 #include "reportbox.h"
 #include "reportprobe.h"
+#include "reportwords.h"
 #include "testerwindow.h"
 
 #include "ax25bytes.h"
@@ -31,10 +32,13 @@ private slots:
     void linePerKind_data();
     void linePerKind();
     void detailsOfAFrameWithAPath();
+    void detailsOfAFrameWithNoEnd_data();
+    void detailsOfAFrameWithNoEnd();
 
     void detailsOfTheLastThousandLines();
     void longBurstIsCounted();
     void typedTextHasNoDetails();
+    void keepsTheLastLines();
     void menuFromTheKeyboard_data();
     void menuFromTheKeyboard();
     void menuUnderThePointer_data();
@@ -66,6 +70,10 @@ struct Box
     ReportBox *const report = new ReportBox(&edit);
     const QDateTime arrival = QDateTime(QDate(2024, 5, 1), QTime(12, 34, 56, 789));
 };
+
+const QString boxNote
+        = QStringLiteral("One line for each burst from the TNC: rest the pointer on a line for its details. "
+                         "The box keeps the last 10000 lines; older lines are dropped, the oldest first.");
 
 QString detailsOfTestFrame(const QString &callsign)
 {
@@ -105,7 +113,14 @@ void ReportBoxTest::linePerKind_data()
     QTest::newRow("command mode, more than is quoted")
             << QByteArray("cmd:INTFACE KISS\r\ncmd:RESET\r\ncmd:KISS ON\r\ncmd:") << 1200
             << QStringLiteral("Text from the TNC, which may not be in KISS mode: "
-                              "\"cmd:INTFACE KISS..cmd:RESET..cmd:KISS ON\u2026\"");
+                              "\"\u2026TFACE KISS..cmd:RESET..cmd:KISS ON..cmd:\"");
+    QTest::newRow("a long echo: the prompt stays in view")
+            << QByteArray("This is a test. ").repeated(5) + "?EH\r\ncmd:" << 1200
+            << QStringLiteral("Text from the TNC, which may not be in KISS mode: "
+                              "\"\u2026his is a test. This is a test. ?EH..cmd:\"");
+    QTest::newRow("C1 controls and DEL as dots")
+            << QByteArray("cmd:OK\x8a\x9b\x7f\r\ncmd:KISS") << 1200
+            << QStringLiteral("Text from the TNC, which may not be in KISS mode: \"cmd:OK.....cmd:KISS\"");
     const QByteArray fromFaster = readAtRate(q0qq.repeated(4), 9600, 1200);
     QTest::newRow("frames at 9600, read at 1200")
             << fromFaster << 1200
@@ -187,6 +202,47 @@ void ReportBoxTest::detailsOfAFrameWithAPath()
     QCOMPARE(copiedDetailsOfLine(window.recvEdit, 0), details);
 }
 
+void ReportBoxTest::detailsOfAFrameWithNoEnd_data()
+{
+    QTest::addColumn<QByteArray>("burst");
+    QTest::addColumn<QString>("monitor");
+    QTest::addColumn<QString>("told");
+
+    QTest::newRow("the TNC resets after 20 bytes")
+            << q0qq.left(20) << QStringLiteral("Q0QQ>TEST:Th")
+            << QStringLiteral("The frame has no end: the bytes stopped before its closing FEND, as when the TNC "
+                              "resets in the middle of a frame.");
+    // More than the tester keeps of a burst, and no FEND in it: the rest is dropped.
+    QTest::newRow("a frame that never ends")
+            << q0qq.left(18) + QByteArray(70000, 'x')
+            << QStringLiteral("Q0QQ>TEST:") + QString(256, QLatin1Char('x')) + QChar(0x2026)
+            << QStringLiteral("The frame was cut at 64 KiB, as much of a burst as the "
+                              "tester keeps: the rest was dropped.");
+}
+
+// A sender is still a sender: the line is the one a whole frame gets, the details tell the rest.
+void ReportBoxTest::detailsOfAFrameWithNoEnd()
+{
+    QFETCH(QByteArray, burst);
+    QFETCH(QString, monitor);
+    QFETCH(QString, told);
+
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    TesterWindow window;
+    window.open(device.devicePath());
+    QVERIFY(window.isShownOpen());
+
+    QVERIFY(device.send(burst));
+    QTRY_COMPARE_WITH_TIMEOUT(window.receivedLines(), QStringList{QStringLiteral("Packet Received From: Q0QQ  ")},
+                              ReportTimeoutMs);
+    const QStringList details = toolTipOfLine(window.recvEdit, 0).split(QLatin1Char('\n'));
+    QVERIFY(details.size() > 3);
+    QCOMPARE(details.at(0), monitor);
+    QCOMPARE(details.at(1), told);
+    QVERIFY2(details.at(2).startsWith(QStringLiteral("Arrived at ")), qPrintable(details.at(2)));
+}
+
 void ReportBoxTest::detailsOfTheLastThousandLines()
 {
     Box box(callsigns(ReportBox::KeptDetails + 2));
@@ -231,10 +287,11 @@ void ReportBoxTest::typedTextHasNoDetails()
              (QStringList{QStringLiteral("top"), QStringLiteral("Packet Received From: A     "),
                           QStringLiteral("Packet Received From: B     "), QStringLiteral("notes"),
                           QStringLiteral("Packet Received From: C     ")}));
-    QCOMPARE(toolTipOfLine(&box.edit, 0), QString());
+    // A typed line shows the box's own tooltip.
+    QCOMPARE(toolTipOfLine(&box.edit, 0), boxNote);
     QCOMPARE(toolTipOfLine(&box.edit, 1), detailsOfTestFrame(QStringLiteral("A")));
     QCOMPARE(toolTipOfLine(&box.edit, 2), detailsOfTestFrame(QStringLiteral("B")));
-    QCOMPARE(toolTipOfLine(&box.edit, 3), QString());
+    QCOMPARE(toolTipOfLine(&box.edit, 3), boxNote);
     QCOMPARE(toolTipOfLine(&box.edit, 4), detailsOfTestFrame(QStringLiteral("C")));
     QCOMPARE(copiedDetailsOfLine(&box.edit, 3), QString());
 
@@ -245,8 +302,42 @@ void ReportBoxTest::typedTextHasNoDetails()
     QCOMPARE(box.edit.document()->findBlockByNumber(1).text(), QStringLiteral("Packet Received From: B     "));
     QCOMPARE(toolTipOfLine(&box.edit, 1), detailsOfTestFrame(QStringLiteral("B")));
     // Below the last line there is no line.
-    QCOMPARE(toolTipAt(&box.edit, pointOfLine(&box.edit, 3) + QPoint(0, 3 * box.edit.fontMetrics().height())),
-             QString());
+    QCOMPARE(toolTipAt(&box.edit, pointOfLine(&box.edit, 3) + QPoint(0, 3 * box.edit.fontMetrics().height())), boxNote);
+}
+
+// The window's box keeps the last lines and drops the oldest, typed ones among them, and stays
+// open to the user's editing.
+void ReportBoxTest::keepsTheLastLines()
+{
+    TesterWindow window;
+    auto *report = window.dialog.findChild<ReportBox *>();
+    QVERIFY(report);
+    QPlainTextEdit *box = window.recvEdit;
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("notes"));
+    const QDateTime arrival = QDateTime(QDate(2024, 5, 1), QTime(12, 34, 56, 789));
+    const int reports = ReportBox::KeptLines + 2;
+    for (int i = 0; i < reports; ++i)
+        report->report(Kiss::testFrame(QString::number(i)), arrival, 1200);
+
+    // The typed line went first, then the two oldest reports.
+    QCOMPARE(box->document()->blockCount(), ReportBox::KeptLines);
+    QCOMPARE(box->document()->firstBlock().text(), QStringLiteral("Packet Received From: 2     "));
+    const QString lastCall = QString::number(reports - 1);
+    QCOMPARE(box->document()->lastBlock().text(), QStringLiteral("Packet Received From: %1").arg(lastCall, -6));
+    QCOMPARE(toolTipOfLine(box, ReportBox::KeptLines - 1), detailsOfTestFrame(lastCall));
+    QCOMPARE(toolTipOfLine(box, 0), ReportWords::detailsDropped(ReportBox::KeptDetails));
+
+    // A line typed at the end takes the place of the oldest.
+    QVERIFY(!box->isReadOnly());
+    box->moveCursor(QTextCursor::End);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, QStringLiteral("more notes"));
+    QCOMPARE(box->document()->blockCount(), ReportBox::KeptLines);
+    QCOMPARE(box->document()->firstBlock().text(), QStringLiteral("Packet Received From: 3     "));
+    QCOMPARE(box->document()->lastBlock().text(), QStringLiteral("more notes"));
+    QCOMPARE(toolTipOfLine(box, ReportBox::KeptLines - 1), boxNote);
+    QCOMPARE(toolTipOfLine(box, ReportBox::KeptLines - 2), detailsOfTestFrame(lastCall));
 }
 
 void ReportBoxTest::menuFromTheKeyboard_data()

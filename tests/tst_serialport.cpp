@@ -65,6 +65,14 @@ speed_t speedFor(int rate)
         return B9600;
     case 19200:
         return B19200;
+    case 2400:
+        return B2400;
+    case 38400:
+        return B38400;
+    case 57600:
+        return B57600;
+    case 115200:
+        return B115200;
     }
     return B0;
 }
@@ -126,7 +134,8 @@ void SerialPortTest::initialState()
     QVERIFY(window.portBox->isEditable());
     QCOMPARE(window.portBox->currentText(), QStringLiteral("COM1"));
 
-    const QList<int> rates = {1200, 4800, 9600, 19200};
+    // The first four in their places, the later rates after them.
+    const QList<int> rates = {1200, 4800, 9600, 19200, 2400, 38400, 57600, 115200};
     QCOMPARE(window.baudRateBox->count(), rates.size());
     for (int i = 0; i < rates.size(); ++i) {
         QCOMPARE(window.baudRateBox->itemText(i), QString::number(rates.at(i)));
@@ -147,6 +156,10 @@ void SerialPortTest::opensWithChosenRate_data()
     QTest::newRow("4800") << 1 << 4800;
     QTest::newRow("9600") << 2 << 9600;
     QTest::newRow("19200") << 3 << 19200;
+    QTest::newRow("2400") << 4 << 2400;
+    QTest::newRow("38400") << 5 << 38400;
+    QTest::newRow("57600") << 6 << 57600;
+    QTest::newRow("115200") << 7 << 115200;
 }
 
 void SerialPortTest::opensWithChosenRate()

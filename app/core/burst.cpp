@@ -4,6 +4,7 @@
 
 #include "ax25frame.h"
 #include "kissframe.h"
+#include "receivebuffer.h"
 
 #include <iterator>
 #include <optional>
@@ -63,6 +64,7 @@ Reading otherFrame(const QByteArray &plain)
 Reading read(const QByteArray &burst)
 {
     std::optional<QByteArray> firstFrame;
+    FrameEnd firstFrameEnd = FrameEnd::Closed;
     std::optional<Reading> reading;
     for (qsizetype open = burst.indexOf(Kiss::Fend); open >= 0 && !reading;) {
         const qsizetype close = burst.indexOf(Kiss::Fend, open + 1);
@@ -72,23 +74,33 @@ Reading read(const QByteArray &burst)
             const QByteArray sent = burst.mid(open, end - open);
             const QByteArray plain = Kiss::unescaped(sent.mid(1));
             const int command = uchar(plain.at(0));
+            // The buffer keeps no more than its capacity: a burst that fills it was cut there.
+            const FrameEnd frameEnd = close >= 0              ? FrameEnd::Closed
+                    : burst.size() >= ReceiveBuffer::Capacity ? FrameEnd::CutAtCap
+                                                              : FrameEnd::Missing;
             if ((command & 0x0F) == DataCommand) {
-                if (const std::optional<Ax25::Frame> frame = Ax25::parsed(plain.mid(1)))
+                if (const std::optional<Ax25::Frame> frame = Ax25::parsed(plain.mid(1))) {
                     reading = dataFrame(sent, *frame, command >> 4);
+                    reading->frameEnd = frameEnd;
+                }
             }
-            if (!firstFrame)
+            if (!firstFrame) {
                 firstFrame = plain;
+                firstFrameEnd = frameEnd;
+            }
         }
         open = close;
     }
 
-    if (!reading && firstFrame && burst.startsWith(Kiss::Fend))
+    if (!reading && firstFrame && burst.startsWith(Kiss::Fend)) {
         reading = otherFrame(*firstFrame);
+        reading->frameEnd = firstFrameEnd;
+    }
     if (!reading) {
         reading = Reading();
         if (isMostlyText(burst)) {
             reading->kind = Kind::Text;
-            reading->quote = Kiss::printable(QString::fromLatin1(burst.left(QuotedLength)));
+            reading->quote = Kiss::printable(QString::fromLatin1(burst.right(QuotedLength)));
         }
     }
     reading->byteCount = burst.size();

@@ -23,7 +23,17 @@ enum class Kind {
     NotAx25,
 };
 
-// A text is quoted up to this many characters.
+// How the frame a burst was read as ended.
+enum class FrameEnd {
+    // With its FEND, or no frame was read.
+    Closed,
+    // The burst ended first: the TNC stopped in the middle of it, as when it resets.
+    Missing,
+    // The burst filled the receive buffer first: whatever came after was dropped.
+    CutAtCap,
+};
+
+// A text is quoted by its last this many characters: a TNC's prompt ends what it says.
 constexpr int QuotedLength = 40;
 // The command byte of the one KISS command that addresses no TNC port.
 constexpr int ReturnCommand = 0xFF;
@@ -41,10 +51,12 @@ struct Reading
     QString sender;
     // DataFrame: the frame in monitor form.
     QString monitor;
-    // Text: the first characters, control characters shown as dots.
+    // Text: the last characters, control characters shown as dots.
     QString quote;
     // NotAx25: the frame's bytes after the command byte, transpositions undone.
     qsizetype frameLength = 0;
+    // DataFrame, Command and NotAx25.
+    FrameEnd frameEnd = FrameEnd::Closed;
 };
 
 // A burst holding a data frame anywhere is read as its first one, however much else came with

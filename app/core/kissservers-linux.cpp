@@ -2,21 +2,207 @@
 
 #include "kissservers.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+#include <cstdlib>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace KissServers {
 
-QSet<quint16> localListeners()
+namespace {
+
+// The kernel cuts a process's name to this many characters.
+constexpr int CommLength = 15;
+
+QByteArray contentsOf(const QString &path)
 {
-    QSet<quint16> ports;
-    for (const char *path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        QFile table(QString::fromLatin1(path));
-        // A kernel without IPv6 has no tcp6 table. The files are of the kind whose size reads as
-        // 0, so they are read to their end.
-        if (table.open(QIODevice::ReadOnly))
-            ports.unite(listenersIn(table.readAll()));
+    QFile file(path);
+    // The files of /proc are of the kind whose size reads as 0, so they are read to their end.
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A process's comm, read for every process of the machine each time the list opens, so without
+// the file objects of Qt.
+QByteArray commOf(const QByteArray &pid)
+{
+    const QByteArray path = "/proc/" + pid + "/comm";
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
+    char name[CommLength + 2];
+    const ssize_t length = ::read(fd, name, sizeof name);
+    ::close(fd);
+    return length > 0 ? QByteArray(name, int(length)).trimmed() : QByteArray();
+}
+
+// The name the process was started by, as comm has it: a program started through a link is named
+// by the link, as its user knows it. A cut name is made whole from the executable's path.
+QString executableOf(const QByteArray &pid)
+{
+    const QString comm = QString::fromUtf8(commOf(pid));
+    if (comm.size() == CommLength) {
+        const QString proc = QStringLiteral("/proc/") + QString::fromLatin1(pid);
+        const QString exe = QFileInfo(QFile::symLinkTarget(proc + QStringLiteral("/exe"))).fileName();
+        if (exe.startsWith(comm))
+            return exe;
     }
-    return ports;
+    return comm;
+}
+
+QList<QByteArray> processIds()
+{
+    QList<QByteArray> pids;
+    if (DIR *proc = ::opendir("/proc")) {
+        while (const dirent *entry = ::readdir(proc)) {
+            const QByteArray name(entry->d_name);
+            bool isNumber = false;
+            name.toUInt(&isNumber);
+            if (isNumber)
+                pids.append(name);
+        }
+        ::closedir(proc);
+    }
+    return pids;
+}
+
+// Of the sockets wanted, those the process holds, taken out of wanted; nothing where its file
+// descriptors are another user's to see. A process may hold thousands, so each link is read
+// without building strings for it.
+QList<quint64> takeSocketsOf(const QByteArray &pid, QSet<quint64> &wanted)
+{
+    QList<quint64> held;
+    const QByteArray fdDir = "/proc/" + pid + "/fd";
+    const int dirFd = ::open(fdDir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return held;
+    DIR *fds = ::fdopendir(dirFd);
+    if (!fds) {
+        ::close(dirFd);
+        return held;
+    }
+    static const char prefix[] = "socket:[";
+    const size_t prefixLength = sizeof prefix - 1;
+    while (!wanted.isEmpty()) {
+        const dirent *entry = ::readdir(fds);
+        if (!entry)
+            break;
+        char target[64];
+        const ssize_t length = ::readlinkat(dirFd, entry->d_name, target, sizeof target - 1);
+        if (length <= ssize_t(prefixLength) || std::strncmp(target, prefix, prefixLength) != 0)
+            continue;
+        target[length] = '\0';
+        char *end = nullptr;
+        const quint64 inode = std::strtoull(target + prefixLength, &end, 10);
+        if (end && *end == ']' && wanted.remove(inode))
+            held.append(inode);
+    }
+    ::closedir(fds);
+    return held;
+}
+
+// Dire Wolf reads the configuration file named after -c, or direwolf.conf in the directory it was
+// started in; its AGWPORT line moves the AGW port, or with 0 closes it.
+std::optional<quint16> direwolfAgwPort(const QByteArray &pid)
+{
+    const QString proc = QStringLiteral("/proc/") + QString::fromLatin1(pid);
+    const QList<QByteArray> arguments = contentsOf(proc + QStringLiteral("/cmdline")).split('\0');
+    QString config = QStringLiteral("direwolf.conf");
+    for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
+        if (arguments.at(i) == "-c")
+            config = QString::fromLocal8Bit(arguments.at(i + 1));
+    }
+    if (QDir::isRelativePath(config))
+        config = QFile::symLinkTarget(proc + QStringLiteral("/cwd")) + QLatin1Char('/') + config;
+    QFile file(config);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // Without an AGWPORT line it listens at its usual one.
+    std::optional<quint16> port;
+    while (!file.atEnd()) {
+        const QList<QByteArray> words = file.readLine(4096).simplified().split(' ');
+        bool isNumber = false;
+        const uint number = words.value(1).toUInt(&isNumber);
+        if (words.first().toUpper() == "AGWPORT" && isNumber && number <= 0xffff)
+            port = quint16(number);
+    }
+    return port;
+}
+
+} // namespace
+
+QList<Listener> localListeners()
+{
+    QList<TableListener> sockets;
+    for (const char *path : {"/proc/net/tcp", "/proc/net/tcp6"})
+        sockets.append(listenersIn(contentsOf(QString::fromLatin1(path))));
+
+    // Only the processes of TNC programs have their file descriptors read, and those of others
+    // only while a usual port's socket that this user may look at has no owner yet: the work
+    // stays small on a machine with thousands of sockets.
+    QSet<quint64> wanted;
+    for (const TableListener &socket : sockets)
+        wanted.insert(socket.inode);
+    struct Owner
+    {
+        qint64 pid;
+        QString executable;
+        std::optional<quint16> agwPort;
+    };
+    QHash<quint64, Owner> owners;
+    QHash<QByteArray, QString> others;
+    const QList<Program> known = programs();
+    for (const QByteArray &pid : processIds()) {
+        const QString executable = executableOf(pid);
+        const bool isTnc = std::any_of(known.cbegin(), known.cend(), [&executable](const Program &program) {
+            return program.executables.contains(executable.toLower());
+        });
+        if (!isTnc) {
+            others.insert(pid, executable);
+            continue;
+        }
+        const std::optional<quint16> agwPort
+                = executable == QLatin1String("direwolf") ? direwolfAgwPort(pid) : std::nullopt;
+        for (const quint64 inode : takeSocketsOf(pid, wanted))
+            owners.insert(inode, {pid.toLongLong(), executable, agwPort});
+    }
+
+    QSet<quint64> unheldUsual;
+    const uid_t me = ::geteuid();
+    const QList<UsualPort> usualOnes = usualPorts();
+    for (const TableListener &socket : sockets) {
+        const bool usual = std::any_of(usualOnes.cbegin(), usualOnes.cend(),
+                                       [&socket](const UsualPort &port) { return port.port == socket.port; });
+        if (usual && !owners.contains(socket.inode) && (me == 0 || socket.uid == me))
+            unheldUsual.insert(socket.inode);
+    }
+    for (auto other = others.cbegin(); other != others.cend() && !unheldUsual.isEmpty(); ++other) {
+        for (const quint64 inode : takeSocketsOf(other.key(), unheldUsual))
+            owners.insert(inode, {other.key().toLongLong(), other.value(), std::nullopt});
+    }
+
+    QList<Listener> listeners;
+    for (const TableListener &socket : sockets) {
+        Listener listener;
+        listener.port = socket.port;
+        const auto owner = owners.constFind(socket.inode);
+        if (owner != owners.cend()) {
+            listener.pid = owner->pid;
+            listener.executable = owner->executable;
+            listener.configuredAgwPort = owner->agwPort;
+        }
+        listeners.append(listener);
+    }
+    return listeners;
 }
 
 } // namespace KissServers

@@ -2,13 +2,18 @@
 
 #include "kissservers.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QtEndian>
 
 #include <vector>
 
-#include <iphlpapi.h>
+// Windows' sockets before anything that includes windows.h, which would bring their old version.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
+#include <iphlpapi.h>
 
 namespace KissServers {
 
@@ -38,11 +43,47 @@ quint16 portOf(DWORD field)
     return qFromBigEndian(quint16(field & 0xffff));
 }
 
+// The process's image file name, such as direwolf.exe; empty where this user may not ask.
+QString imageName(DWORD pid)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process)
+        return QString();
+    wchar_t path[MAX_PATH];
+    DWORD size = MAX_PATH;
+    const bool named = QueryFullProcessImageNameW(process, 0, path, &size);
+    CloseHandle(process);
+    return named ? QFileInfo(QString::fromWCharArray(path, int(size))).fileName() : QString();
+}
+
+template<typename Row>
+void appendRow(QList<Listener> &listeners, QHash<DWORD, QString> &names, const Row &row, const QByteArray &address)
+{
+    if (row.dwState != MIB_TCP_STATE_LISTEN || !takesLocalConnections(address))
+        return;
+    if (!names.contains(row.dwOwningPid))
+        names.insert(row.dwOwningPid, imageName(row.dwOwningPid));
+    Listener listener;
+    listener.port = portOf(row.dwLocalPort);
+    listener.pid = row.dwOwningPid;
+    listener.executable = names.value(row.dwOwningPid);
+    listeners.append(listener);
+}
+
+// Wine gives its programs only the sockets of the programs it runs itself; those of the Linux
+// programs beside them, such as a TNC program, Linux's own table has, which Wine shows at Z:.
+bool isWine()
+{
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
 } // namespace
 
-QSet<quint16> localListeners()
+QList<Listener> localListeners()
 {
-    QSet<quint16> ports;
+    QList<Listener> listeners;
+    QHash<DWORD, QString> names;
     const std::vector<char> v4 = listenerTable(AF_INET);
     if (!v4.empty()) {
         const auto *table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID *>(v4.data());
@@ -50,8 +91,7 @@ QSet<quint16> localListeners()
             const MIB_TCPROW_OWNER_PID &row = table->table[i];
             // In network order, as the system keeps it.
             const QByteArray address(reinterpret_cast<const char *>(&row.dwLocalAddr), sizeof row.dwLocalAddr);
-            if (row.dwState == MIB_TCP_STATE_LISTEN && takesLocalConnections(address))
-                ports.insert(portOf(row.dwLocalPort));
+            appendRow(listeners, names, row, address);
         }
     }
     const std::vector<char> v6 = listenerTable(AF_INET6);
@@ -60,11 +100,23 @@ QSet<quint16> localListeners()
         for (DWORD i = 0; i < table->dwNumEntries; ++i) {
             const MIB_TCP6ROW_OWNER_PID &row = table->table[i];
             const QByteArray address(reinterpret_cast<const char *>(row.ucLocalAddr), sizeof row.ucLocalAddr);
-            if (row.dwState == MIB_TCP_STATE_LISTEN && takesLocalConnections(address))
-                ports.insert(portOf(row.dwLocalPort));
+            appendRow(listeners, names, row, address);
         }
     }
-    return ports;
+    if (isWine()) {
+        // Their holders are Linux processes, which Windows calls cannot name.
+        for (const char *path : {"Z:/proc/net/tcp", "Z:/proc/net/tcp6"}) {
+            QFile file(QString::fromLatin1(path));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            for (const TableListener &socket : listenersIn(file.readAll())) {
+                Listener listener;
+                listener.port = socket.port;
+                listeners.append(listener);
+            }
+        }
+    }
+    return listeners;
 }
 
 } // namespace KissServers

@@ -2,6 +2,9 @@
 
 #include "kissservers.h"
 
+#include <QMap>
+
+#include <algorithm>
 #include <cstring>
 
 namespace KissServers {
@@ -28,11 +31,24 @@ QByteArray addressBytes(const QByteArray &hex)
     return bytes;
 }
 
+// The known TNC program an executable is, by its name as the system gives it.
+QList<Program>::const_iterator programOf(const QList<Program> &known, const QString &executable)
+{
+    const QString name = executable.toLower();
+    return std::find_if(known.cbegin(), known.cend(),
+                        [&name](const Program &program) { return program.executables.contains(name); });
+}
+
 } // namespace
 
 bool operator==(const UsualPort &a, const UsualPort &b)
 {
     return a.port == b.port && a.program == b.program;
+}
+
+bool operator==(const Server &a, const Server &b)
+{
+    return a.port == b.port && a.program == b.program && a.executable == b.executable && a.holder == b.holder;
 }
 
 QList<UsualPort> usualPorts()
@@ -44,15 +60,85 @@ QList<UsualPort> usualPorts()
     };
 }
 
-QList<UsualPort> listening(const QList<UsualPort> &usual)
+QList<Program> programs()
 {
-    const QSet<quint16> listeners = localListeners();
-    QList<UsualPort> found;
-    for (const UsualPort &port : usual) {
-        if (listeners.contains(port.port))
-            found.append(port);
+    // Linux's soundmodem is another program, which takes no KISS over TCP: only the UZ7HO sound
+    // modem's Windows name is its own.
+    return {
+            {QStringLiteral("Dire Wolf"), {QStringLiteral("direwolf"), QStringLiteral("direwolf.exe")}, 8000},
+            {QStringLiteral("QtSoundModem"),
+             {QStringLiteral("qtsoundmodem"), QStringLiteral("qtsoundmodem.exe")},
+             8000},
+            {QStringLiteral("the UZ7HO sound modem"), {QStringLiteral("soundmodem.exe")}, 8000},
+            {QStringLiteral("Fldigi"), {QStringLiteral("fldigi"), QStringLiteral("fldigi.exe")}, 0},
+    };
+}
+
+QList<Server> servers(const QList<Listener> &listeners)
+{
+    const QList<Program> known = programs();
+    const QList<UsualPort> usual = usualPorts();
+    QMap<quint16, Server> byPort;
+    for (const Listener &listener : listeners) {
+        Server server;
+        server.port = listener.port;
+        server.executable = listener.executable;
+        const auto program = programOf(known, listener.executable);
+        if (program != known.cend()) {
+            if (listener.port == listener.configuredAgwPort.value_or(program->agwPort))
+                continue;
+            server.program = program->name;
+            server.holder = Holder::Program;
+        } else {
+            const auto usualPort = std::find_if(usual.cbegin(), usual.cend(), [&listener](const UsualPort &port) {
+                return port.port == listener.port;
+            });
+            if (usualPort == usual.cend())
+                continue;
+            server.program = usualPort->program;
+            server.holder = listener.executable.isEmpty() ? Holder::Unknown : Holder::OtherProgram;
+        }
+        // A port listened at for IPv4 and IPv6 alike is offered once, by what tells the most.
+        const auto same = byPort.constFind(server.port);
+        if (same == byPort.cend() || int(server.holder) < int(same->holder))
+            byPort.insert(server.port, server);
     }
-    return found;
+    return byPort.values();
+}
+
+QList<Server> listening()
+{
+    return servers(localListeners());
+}
+
+std::optional<AgwPort> agwPortIn(const QList<Listener> &listeners, quint16 port)
+{
+    const QList<Program> known = programs();
+    for (const Listener &listener : listeners) {
+        const auto program = programOf(known, listener.executable);
+        if (listener.port != port || program == known.cend()
+            || port != listener.configuredAgwPort.value_or(program->agwPort))
+            continue;
+        AgwPort agw{program->name, {}};
+        for (const Listener &other : listeners) {
+            if (listener.pid != 0 && other.pid == listener.pid && other.port != port
+                && !agw.kissPorts.contains(other.port))
+                agw.kissPorts.append(other.port);
+        }
+        std::sort(agw.kissPorts.begin(), agw.kissPorts.end());
+        return agw;
+    }
+    return std::nullopt;
+}
+
+std::optional<AgwPort> agwPortAt(const QString &host, quint16 port)
+{
+    // The names by which a program of this machine is reached: any other host is another machine.
+    const bool thisMachine = host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+            || host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1");
+    if (!thisMachine)
+        return std::nullopt;
+    return agwPortIn(localListeners(), port);
 }
 
 QString portName(quint16 port)
@@ -70,25 +156,32 @@ bool takesLocalConnections(const QByteArray &address)
     return address == loopback4 || address == any4 || address == loopback6 || address == any6;
 }
 
-QSet<quint16> listenersIn(const QByteArray &table)
+QList<TableListener> listenersIn(const QByteArray &table)
 {
-    QSet<quint16> ports;
+    QList<TableListener> listeners;
     // The first line names the columns; each other line is a socket: its slot, its local address
-    // and port, its remote ones, its state, and more.
+    // and port, its remote ones, its state, queues, timers, retransmits, its owner's uid, the
+    // timeout, its inode, and more.
     const QList<QByteArray> lines = table.split('\n');
     for (qsizetype row = 1; row < lines.size(); ++row) {
         const QList<QByteArray> fields = lines.at(row).simplified().split(' ');
-        if (fields.size() < 4 || fields.at(3) != ListenState)
+        if (fields.size() < 10 || fields.at(3) != ListenState)
             continue;
         const QList<QByteArray> local = fields.at(1).split(':');
         bool isNumber = false;
         const uint port = local.value(1).toUInt(&isNumber, 16);
         if (local.size() != 2 || !isNumber || port == 0 || port > 0xffff)
             continue;
+        bool isUid = false;
+        bool isInode = false;
+        const uint uid = fields.at(7).toUInt(&isUid);
+        const quint64 inode = fields.at(9).toULongLong(&isInode);
+        if (!isUid || !isInode)
+            continue;
         if (takesLocalConnections(addressBytes(local.at(0))))
-            ports.insert(quint16(port));
+            listeners.append({quint16(port), inode, uid});
     }
-    return ports;
+    return listeners;
 }
 
 } // namespace KissServers

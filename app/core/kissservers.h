@@ -5,11 +5,14 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QSet>
 #include <QString>
+#include <QStringList>
 
-// The TNC programs of this machine that take KISS over TCP, found by the ports they listen at in
-// the system's table of sockets: nothing is connected to, so no program sees a client come and go.
+#include <optional>
+
+// The TNC programs of this machine that take KISS over TCP, found in the system's table of
+// listening sockets and named by the program that holds each socket: nothing is connected to, so
+// no program sees a client come and go.
 namespace KissServers {
 
 // A port at which a TNC program listens unless its configuration says otherwise.
@@ -25,9 +28,69 @@ bool operator==(const UsualPort &a, const UsualPort &b);
 // Dire Wolf's, the QtSoundModem's and UZ7HO sound modem's, and Fldigi's.
 QList<UsualPort> usualPorts();
 
-// Those of the given ports at which a socket of this machine listens for connections from this
-// machine, in the order given.
-QList<UsualPort> listening(const QList<UsualPort> &usual = usualPorts());
+// A TNC program known to take KISS over TCP.
+struct Program
+{
+    QString name;
+    // Its executable's names, in lower case, as Linux and Windows give them; a Windows program
+    // run by Wine on Linux has its Windows name there too.
+    QStringList executables;
+    // Its AGW port unless its configuration says otherwise, which takes no KISS; 0 where it has none.
+    quint16 agwPort = 0;
+};
+
+QList<Program> programs();
+
+// A socket that listens for connections from this machine.
+struct Listener
+{
+    quint16 port = 0;
+    // The process that holds it and its executable's name; 0 and empty where the system does not
+    // tell, or where it was not asked because no TNC program could be told from it.
+    qint64 pid = 0;
+    QString executable;
+    // The AGW port the holder's own configuration names, where it could be read; 0: none.
+    std::optional<quint16> configuredAgwPort;
+};
+
+// Who holds a port the port list offers.
+enum class Holder {
+    Program, // the known TNC program named
+    OtherProgram, // another program, at a port where the TNC program named usually listens
+    Unknown, // the system does not tell, and the TNC program named usually listens there
+};
+
+// A port the port list offers.
+struct Server
+{
+    quint16 port = 0;
+    QString program; // the TNC program found, or the one that usually listens there
+    QString executable; // the executable found holding it; empty for Holder::Unknown
+    Holder holder = Holder::Unknown;
+};
+
+bool operator==(const Server &a, const Server &b);
+
+// Every port of the listeners that a known TNC program holds, but its AGW port, and every usual
+// port whoever holds it, each once, by port.
+QList<Server> servers(const QList<Listener> &listeners);
+
+// The TNC programs listening on this machine now.
+QList<Server> listening();
+
+// A port that is a TNC program's AGW port, which takes no KISS.
+struct AgwPort
+{
+    QString program;
+    // The other ports the same process listens at, its KISS ports; empty where none is known.
+    QList<quint16> kissPorts;
+};
+
+// Whether the port of this machine is the AGW port of the TNC program that listens there.
+std::optional<AgwPort> agwPortIn(const QList<Listener> &listeners, quint16 port);
+
+// The same for a host and port as typed: only a name of this machine is looked up.
+std::optional<AgwPort> agwPortAt(const QString &host, quint16 port);
 
 // The name the port box takes for a server of this machine at the port.
 QString portName(quint16 port);
@@ -36,12 +99,22 @@ QString portName(quint16 port);
 // connections to localhost: it is a loopback address, or any address at all.
 bool takesLocalConnections(const QByteArray &address);
 
-// The ports listened at for local connections, read from the text of Linux's /proc/net/tcp or
-// /proc/net/tcp6.
-QSet<quint16> listenersIn(const QByteArray &table);
+// A listening socket that takes local connections, as a line of Linux's /proc/net/tcp or
+// /proc/net/tcp6 gives it.
+struct TableListener
+{
+    quint16 port = 0;
+    quint64 inode = 0;
+    uint uid = 0;
+};
 
-// The ports listened at for local connections, as this platform's table of sockets has them now.
-QSet<quint16> localListeners();
+// The sockets listening for local connections, read from the text of Linux's /proc/net/tcp or
+// /proc/net/tcp6.
+QList<TableListener> listenersIn(const QByteArray &table);
+
+// The sockets listening for local connections, as this platform's table of sockets has them now,
+// each named by its holder wherever a TNC program could be told from it.
+QList<Listener> localListeners();
 
 } // namespace KissServers
 

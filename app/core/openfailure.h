@@ -3,7 +3,10 @@
 #ifndef OPENFAILURE_H
 #define OPENFAILURE_H
 
+#include "kissservers.h"
 #include "portaddress.h"
+
+#include <QList>
 
 #include <QSerialPort>
 #include <QString>
@@ -28,6 +31,7 @@ enum class Kind {
     HostNotFound,
     NoAnswer, // no connection within the connect's time limit
     NetworkUnreachable, // the system has no way to the host
+    AgwPort, // a TNC program of this machine listens there for AGW, which is no KISS
     Other,
 };
 
@@ -62,7 +66,17 @@ struct Cause
     QString typedName;
     quint16 tcpPort = 0;
     PortAddress::Fault nameFault = PortAddress::Fault::None;
+    // For ConnectionRefused: the TNC programs that do listen on this machine, as the port list
+    // offers them.
+    QList<KissServers::Server> listeningTncs;
+    // For AgwPort: the TNC program, and the ports at which it takes KISS, where known.
+    QString tncProgram;
+    QList<quint16> kissPorts;
 };
+
+// The device file a port name stands for: a bare name is one in /dev, as the serial port library
+// reads it.
+QString systemLocation(const QString &portName);
 
 // Whether the cause is a name that names no device, so that the machine's ports are worth listing.
 bool namesNoDevice(Kind kind);
@@ -73,10 +87,17 @@ bool namesNoDevice(Kind kind);
 // Windows has neither: there a permission error means that another program has the port open.
 Cause causeOf(QSerialPort::SerialPortError error, const QString &portName);
 
+// What a permission error stands for on this platform, as causeOf tells it.
+Cause causeOfPermissionError(const QString &portName);
+
 // What keeps a name from naming any device, found without opening anything: a control character
 // (the library would end the name at a NUL and open, and lock, another device), or a name longer
 // than the system takes for the device or for the lock file named after it. Nothing where neither.
 std::optional<Kind> unfitName(const QString &portName);
+
+// Whether the path of the device a port name stands for, or of its lock file, is longer than the
+// system takes. Windows takes any name that it can be given.
+bool tooLongForTheSystem(const QString &portName);
 
 // Whether the file mode of the device a port name stands for keeps this user from reading and
 // writing it. Only Linux gives its serial devices to a group that users must join.

@@ -4,6 +4,7 @@
 
 #include "systemsocket.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace PortAddress {
@@ -50,6 +51,14 @@ bool isHostName(const QString &host)
     return url.isValid();
 }
 
+// COM and a number, as Windows names its serial ports in any case, with the colon of a DOS device
+// name or without; a host such as COMMS or COMPUTER.lan is no port.
+bool isComPortName(const QString &name)
+{
+    static const QRegularExpression comPort(QStringLiteral("^COM[0-9]+:?$"), QRegularExpression::CaseInsensitiveOption);
+    return comPort.match(name).hasMatch();
+}
+
 } // namespace
 
 Address parse(const QString &name)
@@ -83,8 +92,8 @@ Address parse(const QString &name)
 
 bool isSerial(const QString &name)
 {
-    return name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1String("COM"))
-            || name.startsWith(QLatin1String("\\\\.\\")) || !name.contains(QLatin1Char(':'));
+    return name.startsWith(QLatin1Char('/')) || isComPortName(name) || name.startsWith(QLatin1String("\\\\.\\"))
+            || !name.contains(QLatin1Char(':'));
 }
 
 } // namespace PortAddress

@@ -5,10 +5,11 @@
 
 #include <QString>
 
-// What a name in the port box stands for. A name that begins with "/", "COM" or "\\.\" is always
-// a serial device, colons in it or not, as Linux's by-path names have them; any other name with
-// a colon in it is a TNC that listens on a TCP port, as HOST:PORT or [IPv6 address]:PORT; any
-// other name is a serial device, as the serial port library reads a bare name.
+// What a name in the port box stands for. A name that begins with "/" or "\\.\" is always a
+// serial device, colons in it or not, as Linux's by-path names have them, and so is a Windows COM
+// port name ("COM3", "com3", "COM3:"); any other name with a colon in it is a TNC that listens on
+// a TCP port, as HOST:PORT or [IPv6 address]:PORT, on every platform; any other name is a serial
+// device, as the serial port library reads a bare name.
 namespace PortAddress {
 
 enum class Kind {

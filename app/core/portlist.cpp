@@ -4,9 +4,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSerialPortInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace PortList {
 
@@ -63,26 +65,46 @@ QHash<QString, QString> linksByDevice(const QString &directory)
     return links;
 }
 
+QStringList bluetoothPorts(const QString &directory)
+{
+    static const QRegularExpression rfcomm(QStringLiteral("^rfcomm(\\d+)$"));
+    QList<std::pair<int, QString>> numbered;
+    const QDir dir(directory);
+    for (const QString &name : dir.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        const QRegularExpressionMatch match = rfcomm.match(name);
+        if (match.hasMatch())
+            numbered.append({match.captured(1).toInt(), dir.filePath(name)});
+    }
+    std::sort(numbered.begin(), numbered.end());
+    QStringList ports;
+    for (const auto &port : numbered)
+        ports.append(port.second);
+    return ports;
+}
+
 QList<FoundPort> foundPorts()
 {
-#if defined(Q_OS_LINUX)
-    const QHash<QString, QString> stableLinks = linksByDevice(QStringLiteral("/dev/serial/by-id"));
-#endif
+    const QHash<QString, QString> links = stableLinks();
     QList<FoundPort> ports;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
         FoundPort port;
-#if defined(Q_OS_WIN)
-        port.name = info.portName();
-#else
-        port.name = info.systemLocation();
-#endif
+        port.name = typedName(info);
         port.description = info.description();
         port.manufacturer = info.manufacturer();
         port.serialNumber = info.serialNumber();
-#if defined(Q_OS_LINUX)
-        port.stableLink = stableLinks.value(QFileInfo(info.systemLocation()).canonicalFilePath());
-#endif
+        // Without links there is no device's path to resolve.
+        if (!links.isEmpty())
+            port.stableLink = links.value(QFileInfo(info.systemLocation()).canonicalFilePath());
         ports.append(port);
+    }
+    for (const QString &name : unlistedBluetoothPorts()) {
+        const bool listed = std::any_of(ports.cbegin(), ports.cend(),
+                                        [&name](const FoundPort &port) { return port.name == name; });
+        if (!listed) {
+            FoundPort port;
+            port.name = name;
+            ports.append(port);
+        }
     }
     return ports;
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class QSerialPortInfo;
+
 // The names the port box offers: the eight the tester always had, then the serial ports
 // this machine has, each by the name a user would type, with what each says of itself.
 namespace PortList {
@@ -35,7 +37,24 @@ QList<FoundPort> merged(const QList<FoundPort> &found);
 // device each one points to; the first by name where several point to one device.
 QHash<QString, QString> linksByDevice(const QString &directory);
 
-// The serial ports of this machine, as the serial port library finds them now.
+// The Bluetooth serial ports bound in a directory of devices, such as /dev: rfcomm and a number
+// each (rfcomm bind makes them), in the order of their numbers.
+QStringList bluetoothPorts(const QString &directory);
+
+// The Bluetooth serial ports bound on this machine that the serial port library leaves out as
+// virtual devices: on Linux those in /dev; Windows names them COM ports, which the library lists.
+QStringList unlistedBluetoothPorts();
+
+// The stable names of this machine's serial devices, keyed by the device: the links in
+// /dev/serial/by-id on Linux; Windows keeps none.
+QHash<QString, QString> stableLinks();
+
+// The name a user would type for a port that the serial port library found: the device's path,
+// or on Windows the port's own name, such as COM3.
+QString typedName(const QSerialPortInfo &info);
+
+// The serial ports of this machine, as the serial port library finds them now, and on Linux the
+// Bluetooth serial ports after them, which the library leaves out as virtual devices.
 QList<FoundPort> foundPorts();
 
 } // namespace PortList

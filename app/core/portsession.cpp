@@ -2,6 +2,7 @@
 
 #include "portsession.h"
 
+#include "kissservers.h"
 #include "seriallink.h"
 
 #include <QEventLoopLocker>
@@ -91,6 +92,17 @@ bool PortSession::openNetwork(const PortAddress::Address &address)
         emit openFailed(cause);
         return false;
     }
+    // Connected to, the AGW port would take the test frame and answer nothing a user could read.
+    if (const auto agw = KissServers::agwPortAt(address.host, address.port)) {
+        OpenFailure::Cause cause;
+        cause.kind = OpenFailure::Kind::AgwPort;
+        cause.typedName = m_portName;
+        cause.tcpPort = address.port;
+        cause.tncProgram = agw->program;
+        cause.kissPorts = agw->kissPorts;
+        emit openFailed(cause);
+        return false;
+    }
     m_link = m_tcp;
     m_networkPort = address.port;
     setState(State::Open);
@@ -116,6 +128,14 @@ void PortSession::onConnectFailed(TcpLink::Failure failure, const QString &syste
         break;
     case TcpLink::Failure::Other:
         break;
+    }
+    // As the serial warning lists the ports found, this one lists the TNC programs that do listen;
+    // another program at a TNC program's usual port is no TNC to send the user to.
+    if (cause.kind == OpenFailure::Kind::ConnectionRefused) {
+        for (const KissServers::Server &server : KissServers::listening()) {
+            if (server.holder != KissServers::Holder::OtherProgram)
+                cause.listeningTncs.append(server);
+        }
     }
     cause.systemReason = systemText;
     cause.typedName = m_portName;

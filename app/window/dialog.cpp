@@ -107,7 +107,9 @@ Dialog::Dialog(QWidget *parent)
     // Reading the machine's ports takes as long as drawing the window: it is done once the event
     // loop runs, so that the window comes up without waiting for it.
     QTimer::singleShot(0, this, &Dialog::refreshPortList);
-    for (const int rate : {1200, 4800, 9600, 19200})
+    // The tester's first four rates keep their places; the rates of today's TNCs follow them: a
+    // Kenwood handheld's serial port goes no lower than 2400, USB TNCs often run at 57600 or more.
+    for (const int rate : {1200, 4800, 9600, 19200, 2400, 38400, 57600, 115200})
         m_form->baudRateBox->addItem(QString::number(rate), rate);
     m_form->baudRateBox->setCurrentIndex(0);
     m_form->CloseButton->setEnabled(false);
@@ -130,6 +132,7 @@ Dialog::Dialog(QWidget *parent)
     connect(m_session, &PortSession::openFailed, this, &Dialog::onOpenFailed);
     connect(m_session, &PortSession::broke, this, &Dialog::onPortBroke);
     connect(m_session, &PortSession::framesNotSent, this, &Dialog::onFramesNotSent);
+    connect(m_report, &ReportBox::tncWriteRequested, m_session, &PortSession::writeFrame);
 }
 
 Dialog::~Dialog()
@@ -203,8 +206,12 @@ void Dialog::processReceivedData()
 
 void Dialog::onOpenFailed(const OpenFailure::Cause &cause)
 {
-    warn(tr("Could not open the port %1.").arg(shownPortName(m_session->portName())), OpenFailureText::reason(cause),
-         OpenFailureText::help(cause));
+    // A name that ends in a punctuation mark of its own, such as a network name cut short after its
+    // colon, takes no full stop after it.
+    const QString name = m_session->portName();
+    const bool endsSentence = !name.isEmpty() && QStringLiteral(".:;,!?").contains(name.back());
+    const QString text = endsSentence ? tr("Could not open the port %1") : tr("Could not open the port %1.");
+    warn(text.arg(shownPortName(name)), OpenFailureText::reason(cause), OpenFailureText::help(cause));
 }
 
 void Dialog::onPortBroke(PortSession::BreakCause cause, int framesNotSent)
@@ -235,6 +242,8 @@ void Dialog::onFramesNotSent(int count, PortSession::NotSentCause cause)
 
 void Dialog::showPortState(PortSession::State state)
 {
+    // A TNC program on the network speaks KISS alone: it has no command mode to be taken from.
+    m_report->setTncCommandsAllowed(state == PortSession::State::Open && PortAddress::isSerial(m_session->portName()));
     // Neither button while queued frames still go out.
     m_form->CloseButton->setEnabled(state == PortSession::State::Open);
     m_form->OpenButton->setEnabled(state == PortSession::State::Closed);

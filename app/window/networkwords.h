@@ -19,8 +19,8 @@ QString portNameRule();
 QString baudRateNote();
 
 // The port list's entries for the TNC programs found listening on this machine, to come after the
-// serial ports, each saying which program usually listens there.
-QList<PortList::FoundPort> serverEntries(const QList<KissServers::UsualPort> &servers);
+// serial ports, each naming the program found there, or the one that usually listens there.
+QList<PortList::FoundPort> serverEntries(const QList<KissServers::Server> &servers);
 
 } // namespace NetworkWords
 

@@ -3,6 +3,7 @@
 #include "openfailuretext.h"
 
 #include "kissservers.h"
+#include "portname.h"
 #include "tcplink.h"
 
 #include <QCoreApplication>
@@ -69,6 +70,14 @@ QString nameFaultReason(PortAddress::Fault fault, const QString &name)
     return QString();
 }
 
+QString listeningHelp(const QList<KissServers::Server> &listening)
+{
+    QStringList programs;
+    for (const KissServers::Server &server : listening)
+        programs.append(tr("%1 (%2)").arg(KissServers::portName(server.port), server.program));
+    return tr("These TNC programs listen on this machine: %1.").arg(programs.join(QStringLiteral(", ")));
+}
+
 // Dire Wolf's port is set in its configuration file, the others' in their windows.
 QString refusedHelp(const QString &name, quint16 port)
 {
@@ -87,6 +96,18 @@ QString refusedHelp(const QString &name, quint16 port)
     return tr("Nothing listens at %1: start the TNC program, and check the port it listens at.").arg(name);
 }
 
+QString agwHelp(const OpenFailure::Cause &cause)
+{
+    if (cause.kissPorts.isEmpty()) {
+        return tr("%1 listens for KISS at no other port here: give it a KISS port in its settings, and open that.")
+                .arg(cause.tncProgram);
+    }
+    QStringList names;
+    for (const quint16 port : cause.kissPorts)
+        names.append(KissServers::portName(port));
+    return tr("%1 takes KISS at %2.").arg(cause.tncProgram, names.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 QString reason(const OpenFailure::Cause &cause)
@@ -97,7 +118,10 @@ QString reason(const OpenFailure::Cause &cause)
     case OpenFailure::Kind::NameTooLong:
         return tr("The name is too long for a device name.");
     case OpenFailure::Kind::NetworkNameFault:
-        return nameFaultReason(cause.nameFault, cause.typedName);
+        return nameFaultReason(cause.nameFault, shownPortName(cause.typedName));
+    case OpenFailure::Kind::AgwPort:
+        return tr("%1 is the AGW port of %2, which takes no KISS.")
+                .arg(shownPortName(cause.typedName), cause.tncProgram);
     default:
         return cause.systemReason;
     }
@@ -127,18 +151,23 @@ QString help(const OpenFailure::Cause &cause)
         return tr("A TNC on the network is named HOST:PORT, such as localhost:8001, or [::1]:8001 for an IPv6 "
                   "address.");
     case OpenFailure::Kind::ConnectionRefused:
-        return refusedHelp(cause.typedName, cause.tcpPort);
+        if (cause.listeningTncs.isEmpty())
+            return refusedHelp(shownPortName(cause.typedName), cause.tcpPort);
+        return refusedHelp(shownPortName(cause.typedName), cause.tcpPort) + QLatin1Char(' ')
+                + listeningHelp(cause.listeningTncs);
     case OpenFailure::Kind::HostNotFound:
         return tr("No machine was found by the name in %1: check the name, or type the machine's address instead.")
-                .arg(cause.typedName);
+                .arg(shownPortName(cause.typedName));
     case OpenFailure::Kind::NoAnswer:
         return tr("%1 did not answer within %2 seconds: check that the machine is on and on the network, and that "
                   "no firewall blocks the port.")
-                .arg(cause.typedName)
+                .arg(shownPortName(cause.typedName))
                 .arg(TcpLink::DefaultBoundMs / 1000);
     case OpenFailure::Kind::NetworkUnreachable:
         return tr("This machine has no way to %1 on the network: check its network connection and the address.")
-                .arg(cause.typedName);
+                .arg(shownPortName(cause.typedName));
+    case OpenFailure::Kind::AgwPort:
+        return agwHelp(cause);
     case OpenFailure::Kind::Other:
         break;
     }

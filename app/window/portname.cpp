@@ -35,7 +35,8 @@ QString keptOnOneLine(const QString &text)
     const QChar wordJoiner(0x2060);
     QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
     QString kept;
-    int from = 0;
+    // Where the finder starts: the text's beginning, in the type its positions have.
+    auto from = breaks.position();
     while (breaks.toNextBoundary() > 0 && breaks.position() < text.size()) {
         kept += text.mid(from, breaks.position() - from) + wordJoiner;
         from = breaks.position();

@@ -3,6 +3,7 @@
 #include "reportbox.h"
 
 #include "burst.h"
+#include "kissmode.h"
 #include "reportwords.h"
 
 #include <QClipboard>
@@ -18,11 +19,14 @@
 namespace {
 
 // Each report line's characters carry its number, so that they keep it wherever the user's
-// editing moves them.
+// editing moves them. A document never frees a text format it has made, so the numbers go round
+// a cycle as long as the box: each report line the box still holds has one of its own.
 constexpr int LineNumberProperty = QTextFormat::UserProperty;
+constexpr int NumberCycle = ReportBox::KeptLines;
+// And a line of text from a TNC in its command mode says so.
+constexpr int CommandModeTextProperty = QTextFormat::UserProperty + 1;
 
-// The number of the report line whose text is at the place, or -1 where the user typed.
-int lineNumberAt(const QTextCursor &place)
+QTextCharFormat formatAt(const QTextCursor &place)
 {
     QTextFragment found;
     for (QTextBlock::iterator it = place.block().begin(); !it.atEnd(); ++it) {
@@ -30,7 +34,14 @@ int lineNumberAt(const QTextCursor &place)
             break;
         found = it.fragment();
     }
-    const QTextCharFormat format = found.isValid() ? found.charFormat() : QTextCharFormat();
+    return found.isValid() ? found.charFormat() : QTextCharFormat();
+}
+
+// The place of the report line whose text is at the place in the cycle of numbers, or -1 where
+// the user typed.
+int cycleNumberAt(const QTextCursor &place)
+{
+    const QTextCharFormat format = formatAt(place);
     return format.hasProperty(LineNumberProperty) ? format.intProperty(LineNumberProperty) : -1;
 }
 
@@ -48,6 +59,10 @@ ReportBox::ReportBox(QPlainTextEdit *box)
     , m_box(box)
     , m_viewport(box->viewport())
 {
+    // The document then keeps no undo history either, which would otherwise hold every line.
+    box->setMaximumBlockCount(KeptLines);
+    // Shown where the pointer rests on no report line.
+    box->setToolTip(ReportWords::boxNote(KeptLines));
     box->installEventFilter(this);
     m_viewport->installEventFilter(this);
     // What the user types next to a report line would otherwise take on its number.
@@ -67,7 +82,9 @@ void ReportBox::report(const QByteArray &burst, const QDateTime &arrival, int ba
     QTextCursor line(m_box->document()->lastBlock());
     line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     QTextCharFormat numbered;
-    numbered.setProperty(LineNumberProperty, m_firstKept + int(m_details.size()));
+    numbered.setProperty(LineNumberProperty, (m_firstKept + int(m_details.size())) % NumberCycle);
+    if (reading.kind == Burst::Kind::Text)
+        numbered.setProperty(CommandModeTextProperty, true);
     // One step for undo with the line itself.
     line.joinPreviousEditBlock();
     line.mergeCharFormat(numbered);
@@ -79,11 +96,30 @@ void ReportBox::report(const QByteArray &burst, const QDateTime &arrival, int ba
     }
 }
 
+void ReportBox::setTncCommandsAllowed(bool allowed)
+{
+    m_tncCommandsAllowed = allowed;
+}
+
+void ReportBox::note(const QString &text)
+{
+    m_box->appendPlainText(text);
+    // The new line would take on the properties of the report line before it.
+    QTextCursor line(m_box->document()->lastBlock());
+    line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    QTextCharFormat plain = line.charFormat();
+    plain.clearProperty(LineNumberProperty);
+    plain.clearProperty(CommandModeTextProperty);
+    line.joinPreviousEditBlock();
+    line.setCharFormat(plain);
+    line.endEditBlock();
+}
+
 QString ReportBox::toolTip(const QTextCursor &place) const
 {
     if (const std::optional<QString> details = detailsOf(place))
         return *details;
-    return lineNumberAt(place) >= 0 ? ReportWords::detailsDropped(KeptDetails) : QString();
+    return cycleNumberAt(place) >= 0 ? ReportWords::detailsDropped(KeptDetails) : QString();
 }
 
 bool ReportBox::eventFilter(QObject *watched, QEvent *event)
@@ -135,8 +171,13 @@ QTextCursor ReportBox::placeAt(const QPoint &point) const
 
 std::optional<QString> ReportBox::detailsOf(const QTextCursor &place) const
 {
-    const int number = place.isNull() ? -1 : lineNumberAt(place);
-    if (number < m_firstKept || number - m_firstKept >= int(m_details.size()))
+    const int inCycle = place.isNull() ? -1 : cycleNumberAt(place);
+    if (inCycle < 0)
+        return std::nullopt;
+    // The latest line with that place in the cycle.
+    const int last = m_firstKept + int(m_details.size()) - 1;
+    const int number = last - (last - inCycle) % NumberCycle;
+    if (number < m_firstKept)
         return std::nullopt;
     return m_details.at(std::size_t(number - m_firstKept));
 }
@@ -172,6 +213,7 @@ void ReportBox::openMenu(const QTextCursor &place, const QPoint &globalPoint)
     copy->setEnabled(details.has_value());
     if (details)
         connect(copy, &QAction::triggered, this, [text = *details] { QGuiApplication::clipboard()->setText(text); });
+    addKissModeItems(*menu, place);
     m_menu = menu;
     menu->popup(globalPoint);
 }
@@ -180,4 +222,41 @@ void ReportBox::openMenuAtTextCursor()
 {
     const QTextCursor cursor = m_box->textCursor();
     openMenu(cursor, m_viewport->mapToGlobal(m_box->cursorRect(cursor).center()));
+}
+
+void ReportBox::addKissModeItems(QMenu &menu, const QTextCursor &place)
+{
+    menu.addSeparator();
+    menu.setToolTipsVisible(true);
+    // The port may have closed while the menu was open: then nothing is written, and nothing said.
+    const auto write = [this](const QByteArrayList &writes, const QString &said) {
+        if (!m_tncCommandsAllowed)
+            return;
+        for (const QByteArray &bytes : writes)
+            emit tncWriteRequested(bytes);
+        note(said);
+    };
+    if (!place.isNull() && formatAt(place).boolProperty(CommandModeTextProperty)) {
+        QMenu *into = menu.addMenu(ReportWords::intoKissMode());
+        into->setToolTipsVisible(true);
+        into->menuAction()->setEnabled(m_tncCommandsAllowed);
+        for (const KissMode::Family family : KissMode::Families) {
+            QAction *item = into->addAction(ReportWords::family(family));
+            item->setToolTip(ReportWords::familyTip());
+            item->setStatusTip(ReportWords::familyTip());
+            item->setEnabled(m_tncCommandsAllowed);
+            connect(item, &QAction::triggered, this, [write, family] {
+                const QByteArrayList commands = KissMode::commands(family);
+                QByteArrayList writes;
+                for (const QByteArray &command : commands)
+                    writes.append(KissMode::written(command));
+                write(writes, ReportWords::commandsSent(commands));
+            });
+        }
+    }
+    QAction *out = menu.addAction(ReportWords::outOfKissMode());
+    out->setToolTip(ReportWords::outOfKissModeTip());
+    out->setStatusTip(ReportWords::outOfKissModeTip());
+    out->setEnabled(m_tncCommandsAllowed);
+    connect(out, &QAction::triggered, this, [write] { write({KissMode::returnFrame()}, ReportWords::returnSent()); });
 }

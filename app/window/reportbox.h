@@ -3,6 +3,7 @@
 #ifndef REPORTBOX_H
 #define REPORTBOX_H
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -18,20 +19,30 @@ class QTextCursor;
 class QWidget;
 
 // The report box's lines, one for each burst from the TNC, and what each burst held: shown as
-// the line's tooltip and copied by the box's "Copy Details", for the last KeptDetails lines only,
-// so that a TNC that never stops sending cannot make them grow without bound. Text the user
-// types into the box has neither.
+// the line's tooltip and copied by the box's "Copy Details", for the last KeptDetails lines only.
+// The box itself keeps the last KeptLines lines, typed ones among them, and drops the oldest:
+// a TNC that never stops sending cannot make either grow without bound. Text the user types into
+// the box has no details. The box's context menu also offers to take the TNC into KISS mode, on
+// a line of its command-mode text, and out of it, on any line.
 class ReportBox : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int KeptDetails = 1000;
+    static constexpr int KeptLines = 10000;
 
     // Becomes the box's child.
     explicit ReportBox(QPlainTextEdit *box);
 
     void report(const QByteArray &burst, const QDateTime &arrival, int baudRate);
+    // Whether the menu's commands for the TNC can be chosen: only while a serial port is open,
+    // since a TNC program on the network speaks KISS alone.
+    void setTncCommandsAllowed(bool allowed);
+
+signals:
+    // The user chose to write these bytes to the TNC; the box then says what went in a line.
+    void tncWriteRequested(const QByteArray &bytes);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -46,6 +57,9 @@ private:
     bool showToolTip(const QPoint &point, const QPoint &globalPoint);
     void openMenu(const QTextCursor &place, const QPoint &globalPoint);
     void openMenuAtTextCursor();
+    void addKissModeItems(QMenu &menu, const QTextCursor &place);
+    // A line of the box's own, with no details.
+    void note(const QString &text);
 
     QPlainTextEdit *m_box;
     // Held apart from the box: the viewport tells its filters of its end when the box is half gone.
@@ -54,6 +68,7 @@ private:
     std::deque<QString> m_details;
     int m_firstKept = 0;
     QPointer<QMenu> m_menu;
+    bool m_tncCommandsAllowed = false;
 };
 
 #endif // REPORTBOX_H
