@@ -15,7 +15,8 @@ public:
     RunningMark &operator=(const RunningMark &) = delete;
 
 private:
-    void *m_handle = nullptr;
+    // The mutex, on Windows alone.
+    [[maybe_unused]] void *m_handle = nullptr;
 };
 
 #endif // RUNNINGMARK_H

@@ -185,7 +185,8 @@ void TcpLink::onReadable()
         bytes.resize(had + ReadChunkBytes);
         int error = 0;
         const qint64 got = SystemSocket::receive(m_socket, bytes.data() + had, ReadChunkBytes, &error);
-        bytes.resize(had + qMax<qint64>(got, 0));
+        // At most a chunk, whatever the size of qsizetype.
+        bytes.resize(had + qsizetype(qMax<qint64>(got, 0)));
         if (got > 0)
             continue;
         // The end, or a reset: the TNC has gone either way.
