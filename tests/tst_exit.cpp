@@ -304,18 +304,22 @@ void ExitTest::queuedFramesOutliveTheWindow()
     for (int i = 0; i < Frames; ++i)
         window.sendButton->click();
 
+    // The device starts to read only once the window has gone, so the frames are still queued
+    // when it goes, however long the close takes to be seen.
     std::atomic_bool deviceReads{false};
-    std::future<QByteArray> received = device.receiveLater(2000, Frames * frame.size(), 60000, &deviceReads);
+    std::future<QByteArray> received;
     bool goneWhileQueued = false;
     QObject context;
-    QTimer::singleShot(0, &context, [&] { closeWindow(window.dialog, how, QStringLiteral("Callsign")); });
-    QTimer::singleShot(500, &context, [&] {
-        goneWhileQueued = !window.dialog.isVisible() && device.openCount() == 1 && !deviceReads;
+    QObject::connect(&window.dialog, &QDialog::finished, &context, [&] {
+        goneWhileQueued = !window.dialog.isVisible() && device.openCount() == 1;
+        received = device.receiveLater(2000, Frames * frame.size(), 60000, &deviceReads);
     });
+    QTimer::singleShot(0, &context, [&] { closeWindow(window.dialog, how, QStringLiteral("Callsign")); });
     QTimer::singleShot(60000, &context, [] { QCoreApplication::exit(99); });
 
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(goneWhileQueued);
+    QVERIFY(received.valid());
     QVERIFY(deviceReads);
     // Closed by the loop, not left to the window's destructor.
     QCOMPARE(device.openCount(), 0);
