@@ -200,14 +200,15 @@ void PortSessionTest::closeWaitsForADeviceThatReadsLate()
     QVERIFY(session.open(device.devicePath()));
     queueFrames(session, QueuedFrames);
 
-    std::atomic_bool deviceReads{false};
-    std::future<QByteArray> received = device.receiveLater(2000, QueuedFrames * FrameSize, 60000, &deviceReads);
     session.close();
     QCOMPARE(session.state(), PortSession::State::Closing);
     QTest::qWait(500);
     QCOMPARE(session.state(), PortSession::State::Closing);
-    QVERIFY(!deviceReads);
+    // The device starts to read only now, however long the wait above took.
+    std::atomic_bool deviceReads{false};
+    std::future<QByteArray> received = device.receiveLater(1500, QueuedFrames * FrameSize, 60000, &deviceReads);
     QTRY_COMPARE_WITH_TIMEOUT(session.state(), PortSession::State::Closed, 60000);
+    QVERIFY(deviceReads);
 
     QCOMPARE(device.openCount(), 0);
     const QByteArray bytes = received.get();
