@@ -8,6 +8,11 @@
 #include <QTest>
 #include <QTimer>
 
+#if defined(Q_OS_WIN)
+#include <winsock2.h>
+#else
+#include <sys/ioctl.h>
+#endif
 #if defined(Q_OS_LINUX)
 #include <sys/socket.h>
 #endif
@@ -72,6 +77,22 @@ void TncServer::stopReading()
     // Qt reads no more from the system once its own buffer is full, and this one is left full.
     m_reading = false;
     m_client->setReadBufferSize(1);
+}
+
+qsizetype TncServer::unreadBytes() const
+{
+    if (!m_client)
+        return 0;
+#if defined(Q_OS_WIN)
+    u_long inSystem = 0;
+    if (::ioctlsocket(SOCKET(m_client->socketDescriptor()), FIONREAD, &inSystem) != 0)
+        inSystem = 0;
+#else
+    int inSystem = 0;
+    if (::ioctl(int(m_client->socketDescriptor()), FIONREAD, &inSystem) != 0)
+        inSystem = 0;
+#endif
+    return m_client->bytesAvailable() + qsizetype(inSystem);
 }
 
 QByteArray TncServer::readToEnd(int timeoutMs)
