@@ -289,9 +289,10 @@ void PortSessionTest::vanishedDevice()
         if (reported)
             expected.append(QStringLiteral("reported"));
         expected += QStringList({"broke", "Closed"});
-        // The drain is well into its wait for the driver.
+        // The drain is well into its wait for the driver: its thread has asked what the driver
+        // holds, and begun to ask again after taking the answer.
         if (heldBytes > 0)
-            QTest::qWait(50);
+            QTRY_VERIFY(DeviceFaults::queueQueriesFromOtherThreads() >= 2);
 
         device->closeMaster();
         QThread::msleep(busyMs);
@@ -338,7 +339,9 @@ void PortSessionTest::failedQueueQueryIsABrokenDevice()
 
     session.close();
     if (!failsAtTheClose) {
-        QTest::qWait(200);
+        // The drain's thread has asked what the driver holds, and begun to ask again after
+        // taking the answer.
+        QTRY_VERIFY(DeviceFaults::queueQueriesFromOtherThreads() >= 2);
         QCOMPARE(session.state(), PortSession::State::Closing);
         faults.queueQueryFails = true;
         DeviceFaults::set(device.devicePath(), faults);

@@ -586,7 +586,9 @@ void SerialPortTest::deviceVanishingWhileClosing()
     if (typedMeanwhile)
         window.portBox->setEditText(QStringLiteral("/dev/ttyUSB7"));
     if (heldBytes > 0) {
-        QTest::qWait(200);
+        // The drain's thread has asked what the driver holds, and begun to ask again after
+        // taking the answer.
+        QTRY_VERIFY(DeviceFaults::queueQueriesFromOtherThreads() >= 2);
         QVERIFY(window.isShownClosing());
     }
 
