@@ -469,7 +469,10 @@ void ExitTest::signalEndsLikeQuit()
         QVERIFY2(ended, "the program ran on after its device went");
         QVERIFY2(WIFSIGNALED(status), qPrintable(QStringLiteral("wait status %1").arg(status)));
         QCOMPARE(WTERMSIG(status), signalNumber);
-        QVERIFY2(!QFileInfo::exists(lockFile), qPrintable(lockFile));
+        // The device's number is free again once it has gone, and another test's program may
+        // hold a lock of the same name by now: only the program's own would be left behind.
+        const qint64 owner = lockOwner(lockFile);
+        QVERIFY2(owner != tester, qPrintable(QStringLiteral("%1 is left behind").arg(lockFile)));
         return;
     }
     const QByteArray bytes = device.receive(Frames * frame.size(), EndMs);
