@@ -21,6 +21,8 @@ std::atomic_int heldBytes{0};
 std::atomic_bool queueQueryFails{false};
 std::atomic_int transmitterMs{0};
 std::atomic_int drainsWaiting{0};
+std::atomic<std::thread::id> settingThread;
+std::atomic_int otherThreadQueries{0};
 
 bool isFaulty(int fd)
 {
@@ -53,6 +55,8 @@ void set(const QString &devicePath, const Faults &faults)
     heldBytes = faults.heldBytes;
     queueQueryFails = faults.queueQueryFails;
     transmitterMs = faults.transmitterMs;
+    settingThread = std::this_thread::get_id();
+    otherThreadQueries = 0;
 }
 
 void clear()
@@ -63,6 +67,11 @@ void clear()
 bool isTransmitterBusy()
 {
     return drainsWaiting > 0;
+}
+
+int queueQueriesFromOtherThreads()
+{
+    return otherThreadQueries;
 }
 
 } // namespace DeviceFaults
@@ -78,6 +87,8 @@ extern "C" int ioctl(int fd, unsigned long request, ...) __THROW
 
     if (request != TIOCOUTQ || !isFaulty(fd))
         return realIoctl(fd, request, argument);
+    if (std::this_thread::get_id() != settingThread.load())
+        ++otherThreadQueries;
     if (queueQueryFails) {
         errno = EIO;
         return -1;

@@ -32,6 +32,9 @@ void clear();
 
 // Whether a tcdrain() on the device is still waiting for the transmitter.
 bool isTransmitterBusy();
+// How often a thread other than the one that set the faults, as a drain's own, has asked what
+// the driver holds for the device since then.
+int queueQueriesFromOtherThreads();
 
 } // namespace DeviceFaults
 

@@ -14,6 +14,7 @@ using NativeSocket = SOCKET;
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 using SocketLength = socklen_t;
@@ -117,6 +118,20 @@ SystemSocket::Handle LoopbackSocket::accept()
 bool LoopbackSocket::hasPending() const
 {
     return SystemSocket::waitUntilReadable(m_handle, 0);
+}
+
+qsizetype LoopbackSocket::unreadBytes() const
+{
+#if defined(Q_OS_WIN)
+    u_long held = 0;
+    if (::ioctlsocket(NativeSocket(m_handle), FIONREAD, &held) != 0)
+        return 0;
+#else
+    int held = 0;
+    if (::ioctl(NativeSocket(m_handle), FIONREAD, &held) != 0)
+        return 0;
+#endif
+    return qsizetype(held);
 }
 
 bool LoopbackSocket::connectTo(quint16 port, int timeoutMs)

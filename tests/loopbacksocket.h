@@ -44,6 +44,8 @@ public:
     SystemSocket::Handle accept();
     // Whether a connection (or, for UDP, a datagram) waits, without taking it.
     bool hasPending() const;
+    // How many received bytes the system holds for it, not yet read.
+    qsizetype unreadBytes() const;
     // Connects to the port of 127.0.0.1, waiting at most timeoutMs.
     bool connectTo(quint16 port, int timeoutMs);
     // Hands all the bytes to the system, waiting for room at most timeoutMs.

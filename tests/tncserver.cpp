@@ -108,6 +108,12 @@ void TncServer::stopReading()
         m_clientNotifier->setEnabled(false);
 }
 
+qsizetype TncServer::unreadBytes() const
+{
+    // Once it stops reading, what the client sends stays with the system.
+    return m_client.isValid() ? m_client.unreadBytes() : 0;
+}
+
 QByteArray TncServer::readToEnd(int timeoutMs)
 {
     m_reading = true;

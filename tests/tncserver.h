@@ -46,6 +46,9 @@ public:
     // Leaves what comes in the system's buffers, as a TNC program that has stopped reading: once
     // they are full, the tester's writes wait. Reading on takes it all in.
     void stopReading();
+    // What the tester has sent that the server has not read yet: in Qt's buffer, and in the
+    // system's.
+    qsizetype unreadBytes() const;
     // Reads on until the tester ends the connection, or timeoutMs has passed.
     QByteArray readToEnd(int timeoutMs);
 

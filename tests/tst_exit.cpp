@@ -304,18 +304,22 @@ void ExitTest::queuedFramesOutliveTheWindow()
     for (int i = 0; i < Frames; ++i)
         window.sendButton->click();
 
+    // The device starts to read only once the window has gone, so the frames are still queued
+    // when it goes, however long the close takes to be seen.
     std::atomic_bool deviceReads{false};
-    std::future<QByteArray> received = device.receiveLater(2000, Frames * frame.size(), 60000, &deviceReads);
+    std::future<QByteArray> received;
     bool goneWhileQueued = false;
     QObject context;
-    QTimer::singleShot(0, &context, [&] { closeWindow(window.dialog, how, QStringLiteral("Callsign")); });
-    QTimer::singleShot(500, &context, [&] {
-        goneWhileQueued = !window.dialog.isVisible() && device.openCount() == 1 && !deviceReads;
+    QObject::connect(&window.dialog, &QDialog::finished, &context, [&] {
+        goneWhileQueued = !window.dialog.isVisible() && device.openCount() == 1;
+        received = device.receiveLater(2000, Frames * frame.size(), 60000, &deviceReads);
     });
+    QTimer::singleShot(0, &context, [&] { closeWindow(window.dialog, how, QStringLiteral("Callsign")); });
     QTimer::singleShot(60000, &context, [] { QCoreApplication::exit(99); });
 
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(goneWhileQueued);
+    QVERIFY(received.valid());
     QVERIFY(deviceReads);
     // Closed by the loop, not left to the window's destructor.
     QCOMPARE(device.openCount(), 0);
@@ -465,7 +469,10 @@ void ExitTest::signalEndsLikeQuit()
         QVERIFY2(ended, "the program ran on after its device went");
         QVERIFY2(WIFSIGNALED(status), qPrintable(QStringLiteral("wait status %1").arg(status)));
         QCOMPARE(WTERMSIG(status), signalNumber);
-        QVERIFY2(!QFileInfo::exists(lockFile), qPrintable(lockFile));
+        // The device's number is free again once it has gone, and another test's program may
+        // hold a lock of the same name by now: only the program's own would be left behind.
+        const qint64 owner = lockOwner(lockFile);
+        QVERIFY2(owner != tester, qPrintable(QStringLiteral("%1 is left behind").arg(lockFile)));
         return;
     }
     const QByteArray bytes = device.receive(Frames * frame.size(), EndMs);

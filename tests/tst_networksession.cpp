@@ -127,7 +127,7 @@ void NetworkSessionTest::serverGoesAway()
         // enough of them, and the frames still wait when it goes.
         server.stopReading();
         queueFrames(session, closing ? TncServer::OverflowingFrames : 2);
-        QTest::qWait(200);
+        QTRY_VERIFY(server.unreadBytes() >= 2 * FrameSize);
     }
     if (!sentBack.isEmpty()) {
         QVERIFY(server.send(sentBack));

@@ -199,14 +199,15 @@ void PortSessionTest::closeWaitsForADeviceThatReadsLate()
     QVERIFY(session.open(device.devicePath()));
     queueFrames(session, QueuedFrames);
 
-    std::atomic_bool deviceReads{false};
-    std::future<QByteArray> received = device.receiveLater(2000, QueuedFrames * FrameSize, 60000, &deviceReads);
     session.close();
     QCOMPARE(session.state(), PortSession::State::Closing);
     QTest::qWait(500);
     QCOMPARE(session.state(), PortSession::State::Closing);
-    QVERIFY(!deviceReads);
+    // The device starts to read only now, however long the wait above took.
+    std::atomic_bool deviceReads{false};
+    std::future<QByteArray> received = device.receiveLater(1500, QueuedFrames * FrameSize, 60000, &deviceReads);
     QTRY_COMPARE_WITH_TIMEOUT(session.state(), PortSession::State::Closed, 60000);
+    QVERIFY(deviceReads);
 
     QCOMPARE(device.openCount(), 0);
     const QByteArray bytes = received.get();
@@ -287,9 +288,10 @@ void PortSessionTest::vanishedDevice()
         if (reported)
             expected.append(QStringLiteral("reported"));
         expected += QStringList({"broke", "Closed"});
-        // The drain is well into its wait for the driver.
+        // The drain is well into its wait for the driver: its thread has asked what the driver
+        // holds, and begun to ask again after taking the answer.
         if (heldBytes > 0)
-            QTest::qWait(50);
+            QTRY_VERIFY(DeviceFaults::queueQueriesFromOtherThreads() >= 2);
 
         device->closeMaster();
         QThread::msleep(busyMs);
@@ -336,7 +338,9 @@ void PortSessionTest::failedQueueQueryIsABrokenDevice()
 
     session.close();
     if (!failsAtTheClose) {
-        QTest::qWait(200);
+        // The drain's thread has asked what the driver holds, and begun to ask again after
+        // taking the answer.
+        QTRY_VERIFY(DeviceFaults::queueQueriesFromOtherThreads() >= 2);
         QCOMPARE(session.state(), PortSession::State::Closing);
         faults.queueQueryFails = true;
         DeviceFaults::set(device.devicePath(), faults);

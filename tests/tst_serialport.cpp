@@ -480,22 +480,26 @@ void SerialPortTest::closingKeepsTheWindowResponsive()
     QVERIFY(window.isShownOpen());
     queueFrames(window, QueuedFrames);
 
-    // How long the event loop kept a 10 ms timer waiting at most, and the states it saw.
-    QElapsedTimer sinceTick;
-    qint64 longestGapMs = 0;
+    // The states the window shows, taken as each change reaches it: the session tells the window
+    // first, so the buttons have changed when this hears of it.
     QStringList states;
     std::atomic_bool deviceReads{false};
     bool closedBeforeDeviceRead = false;
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestGapMs = qMax(longestGapMs, sinceTick.restart());
+    auto *session = window.dialog.findChild<PortSession *>();
+    QVERIFY(session);
+    QObject::connect(session, &PortSession::stateChanged, &window.dialog, [&] {
         const QString state = shownState(window);
         if (states.isEmpty() || states.constLast() != state)
             states.append(state);
         if (state == QLatin1String("closed") && !deviceReads)
             closedBeforeDeviceRead = true;
     });
+    // How long the event loop kept a 10 ms timer waiting at most.
+    QElapsedTimer sinceTick;
+    qint64 longestGapMs = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longestGapMs = qMax(longestGapMs, sinceTick.restart()); });
 
     std::future<QByteArray> received = device.receiveLater(3000, QueuedFrames * FrameSize, 60000, &deviceReads);
     QTest::mouseClick(window.closeButton, Qt::LeftButton);
@@ -504,6 +508,8 @@ void SerialPortTest::closingKeepsTheWindowResponsive()
     ticker.start();
     QTRY_VERIFY_WITH_TIMEOUT(window.isShownClosed(), 60000);
     ticker.stop();
+    // The gap up to the moment the window was seen closed counts too.
+    longestGapMs = qMax(longestGapMs, sinceTick.elapsed());
     // scripts/bench holds this gap to its own, far tighter goal.
     QTest::setBenchmarkResult(qreal(longestGapMs), QTest::WalltimeMilliseconds);
 
@@ -593,7 +599,9 @@ void SerialPortTest::deviceVanishingWhileClosing()
     if (typedMeanwhile)
         window.portBox->setEditText(QStringLiteral("/dev/ttyUSB7"));
     if (heldBytes > 0) {
-        QTest::qWait(200);
+        // The drain's thread has asked what the driver holds, and begun to ask again after
+        // taking the answer.
+        QTRY_VERIFY(DeviceFaults::queueQueriesFromOtherThreads() >= 2);
         QVERIFY(window.isShownClosing());
     }
 
