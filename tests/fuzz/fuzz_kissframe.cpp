@@ -147,14 +147,14 @@ void checkBurst(const uint8_t *data, size_t size)
     check(after.kind == Burst::Kind::DataFrame);
 }
 
-// One character shown for each, the same one unless it is a control character.
+// One character shown for each, the same one unless it is a control character: C0, DEL or C1.
 void checkPrintable(const QString &text)
 {
     const QString shown = Kiss::printable(text);
     check(shown.size() == text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
-        const bool control = c < 0x20 || c == 0x7F;
+        const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
         check(shown.at(i).unicode() == (control ? u'.' : c));
     }
 }
