@@ -128,6 +128,9 @@ void NetworkSessionTest::serverGoesAway()
         server.stopReading();
         queueFrames(session, closing ? TncServer::OverflowingFrames : 2);
         QTRY_VERIFY(server.unreadBytes() >= 2 * FrameSize);
+        // Under Wine 8 and 10 a reset that comes at once, with the frames only just handed over, is
+        // never told to the tester's socket; a moment later it is.
+        QTest::qWait(200);
     }
     if (!sentBack.isEmpty()) {
         QVERIFY(server.send(sentBack));
