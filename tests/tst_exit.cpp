@@ -3,6 +3,7 @@
 #include "devicefaults.h"
 #include "framebytes.h"
 #include "pseudoterminal.h"
+#include "testerprocess.h"
 #include "testerwindow.h"
 
 #include <QDeadlineTimer>
@@ -18,7 +19,6 @@
 
 #include <csignal>
 
-#include <spawn.h>
 #include <sys/wait.h>
 
 extern char **environ;
@@ -51,29 +51,14 @@ constexpr int EndMs = 20000;
 
 const QString xdotool = QStringLiteral("xdotool");
 
-// Runs xdotool to its end: whether it succeeded in time, and what it printed.
-bool runXdotool(const QStringList &arguments, QString *output = nullptr)
-{
-    QProcess process;
-    process.start(xdotool, arguments);
-    if (!process.waitForFinished(StartMs)) {
-        process.kill();
-        process.waitForFinished();
-        return false;
-    }
-    if (output)
-        *output = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 // The program's one window; this process shows windows of the same title too.
 QString findTesterWindow(qint64 pid)
 {
     QString found;
-    if (!runXdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                     QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
-                     QStringLiteral("^Pelkor Tester$")},
-                    &found))
+    if (!TesterProcess::runXdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                    QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+                                    QStringLiteral("^Pelkor Tester$")},
+                                   &found))
         return QString();
     const QStringList windows = found.split(QLatin1Char('\n'));
     return windows.size() == 1 ? windows.constFirst().trimmed() : QString();
@@ -82,31 +67,10 @@ QString findTesterWindow(qint64 pid)
 // Moves the real pointer onto a point of the window, then runs what follows there.
 bool pointAt(const QString &window, QPoint point, const QStringList &then)
 {
-    return runXdotool(QStringList{QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
-                                  window, QString::number(point.x()), QString::number(point.y())}
-                      + then);
-}
-
-// The program started as from a terminal: these signals have their default action.
-pid_t startTester()
-{
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t signalSet;
-    sigemptyset(&signalSet);
-    posix_spawnattr_setsigmask(&attributes, &signalSet);
-    for (const int number : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&signalSet, number);
-    posix_spawnattr_setsigdefault(&attributes, &signalSet);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    QByteArray path(PELKOR_TESTER);
-    char *arguments[] = {path.data(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, path.constData(), nullptr, &attributes, arguments, environ) != 0)
-        pid = -1;
-    posix_spawnattr_destroy(&attributes);
-    return pid;
+    return TesterProcess::runXdotool(QStringList{QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                                 QStringLiteral("--window"), window, QString::number(point.x()),
+                                                 QString::number(point.y())}
+                                     + then);
 }
 
 // Whether the child has ended within the time, and how.
@@ -210,14 +174,15 @@ void ExitTest::programEnds()
 
     if (how == QLatin1String("quit")) {
         // The real pointer, moved onto the middle of "Quit" and clicked.
-        QVERIFY(runXdotool({QStringLiteral("windowraise"), window}));
-        QVERIFY(runXdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), window,
-                            QStringLiteral("497"), QStringLiteral("273"), QStringLiteral("click"),
-                            QStringLiteral("1")}));
+        QVERIFY(TesterProcess::runXdotool({QStringLiteral("windowraise"), window}));
+        QVERIFY(TesterProcess::runXdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                           QStringLiteral("--window"), window, QStringLiteral("497"),
+                                           QStringLiteral("273"), QStringLiteral("click"), QStringLiteral("1")}));
     } else if (how == QLatin1String("escape")) {
         // Sent to the window itself, so no other window can have the keyboard focus meanwhile. The key's
         // release may find the window gone already, which xdotool reports as a failure.
-        runXdotool({QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("Escape")});
+        TesterProcess::runXdotool(
+                {QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("Escape")});
     } else {
 #ifdef PELKOR_HAVE_XLIB
         const QString problem = askToClose(window.toULong());
@@ -411,7 +376,7 @@ void ExitTest::signalEndsLikeQuit()
     PseudoTerminal device;
     QVERIFY(device.isValid());
 
-    const pid_t tester = startTester();
+    const pid_t tester = TesterProcess::start(PELKOR_TESTER);
     QVERIFY(tester > 0);
     bool ended = false;
     int status = 0;
@@ -423,11 +388,13 @@ void ExitTest::signalEndsLikeQuit()
     });
     const QString window = findTesterWindow(tester);
     QVERIFY2(!window.isEmpty(), "The program's window never appeared");
-    QVERIFY(runXdotool({QStringLiteral("windowraise"), window}));
+    QVERIFY(TesterProcess::runXdotool({QStringLiteral("windowraise"), window}));
 
     QVERIFY(pointAt(window, portField, {QStringLiteral("click"), QStringLiteral("1")}));
-    QVERIFY(runXdotool({QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("ctrl+a")}));
-    QVERIFY(runXdotool({QStringLiteral("type"), QStringLiteral("--window"), window, device.devicePath()}));
+    QVERIFY(TesterProcess::runXdotool(
+            {QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("ctrl+a")}));
+    QVERIFY(TesterProcess::runXdotool(
+            {QStringLiteral("type"), QStringLiteral("--window"), window, device.devicePath()}));
     QVERIFY(pointAt(window, openButton, {QStringLiteral("click"), QStringLiteral("1")}));
     // The program's own lock: one left by an earlier owner that died is taken over.
     QString lockFile;

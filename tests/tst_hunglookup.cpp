@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "loopbacksocket.h"
+#include "testerprocess.h"
 #include "testerwindow.h"
 
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <fcntl.h>
 #include <net/if.h>
 #include <sched.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -113,41 +113,6 @@ bool resolverAsked()
     return silentResolver->hasPending();
 }
 
-// The program started as from a terminal: these signals have their default action.
-pid_t startTester()
-{
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t signalSet;
-    sigemptyset(&signalSet);
-    posix_spawnattr_setsigmask(&attributes, &signalSet);
-    for (const int number : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&signalSet, number);
-    posix_spawnattr_setsigdefault(&attributes, &signalSet);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    QByteArray path(PELKOR_TESTER);
-    char *arguments[] = {path.data(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, path.constData(), nullptr, &attributes, arguments, environ) != 0)
-        pid = -1;
-    posix_spawnattr_destroy(&attributes);
-    return pid;
-}
-
-bool runXdotool(const QStringList &arguments, QString *output = nullptr)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished();
-        return false;
-    }
-    if (output)
-        *output = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 } // namespace
 
 void HungLookupTest::initTestCase()
@@ -224,7 +189,7 @@ void HungLookupTest::quitEndsTheProgramAtOnce()
     char question[512];
     while (resolverAsked() && ::recv(int(silentResolver->handle()), question, sizeof question, 0) > 0) { }
 
-    const pid_t tester = startTester();
+    const pid_t tester = TesterProcess::start(PELKOR_TESTER);
     QVERIFY(tester > 0);
     bool ended = false;
     int status = 0;
@@ -235,20 +200,22 @@ void HungLookupTest::quitEndsTheProgramAtOnce()
         }
     });
     QString window;
-    QVERIFY(runXdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                        QStringLiteral("--pid"), QString::number(tester), QStringLiteral("--name"),
-                        QStringLiteral("^Pelkor Tester$")},
-                       &window));
+    QVERIFY(TesterProcess::runXdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+                                       QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                       QString::number(tester), QStringLiteral("--name"),
+                                       QStringLiteral("^Pelkor Tester$")},
+                                      &window));
     QVERIFY(!window.isEmpty() && !window.contains(QLatin1Char('\n')));
-    QVERIFY(runXdotool({QStringLiteral("windowraise"), window}));
+    QVERIFY(TesterProcess::runXdotool({QStringLiteral("windowraise"), window}));
     const auto clickAt = [&window](QPoint point) {
-        return runXdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), window,
-                           QString::number(point.x()), QString::number(point.y()), QStringLiteral("click"),
-                           QStringLiteral("1")});
+        return TesterProcess::runXdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                          QStringLiteral("--window"), window, QString::number(point.x()),
+                                          QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")});
     };
     QVERIFY(clickAt(portField));
-    QVERIFY(runXdotool({QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("ctrl+a")}));
-    QVERIFY(runXdotool({QStringLiteral("type"), QStringLiteral("--window"), window, HungName}));
+    QVERIFY(TesterProcess::runXdotool(
+            {QStringLiteral("key"), QStringLiteral("--window"), window, QStringLiteral("ctrl+a")}));
+    QVERIFY(TesterProcess::runXdotool({QStringLiteral("type"), QStringLiteral("--window"), window, HungName}));
     QVERIFY(clickAt(openButton));
     QTRY_VERIFY_WITH_TIMEOUT(resolverAsked(), 20000);
 
