@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-# Cross build for 64-bit Windows with Debian's mingw-w64: the Qt for Windows that scripts/windows-qt
+# Cross build for 64-bit Windows with Debian's mingw-w64: the Qt for Windows that .ci/windows-qt
 # makes is built with it, and the tester's Windows build loads it through that Qt's own toolchain
 # file (the windows preset). The posix threads variant: Qt's threads need std::thread and std::mutex.
 set(CMAKE_SYSTEM_NAME Windows)

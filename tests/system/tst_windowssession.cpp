@@ -14,7 +14,7 @@
 #include <qt_windows.h>
 
 // The port's life on Windows, under Wine, against a device on a pseudo-terminal linked as a COM
-// port (tests/wine/ptypeer): the close with frames queued, the close cut by its time limit, the
+// port (tests/system/wine/ptypeer): the close with frames queued, the close cut by its time limit, the
 // port opened again after each, and what Wine itself makes of a pseudo-terminal.
 class WindowsSessionTest : public QObject
 {

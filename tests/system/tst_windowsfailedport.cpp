@@ -10,7 +10,7 @@
 
 // A port that Windows fails under the tester, as it fails a removed USB adapter: told once, and
 // the port closed. Run under Wine with a pseudo-terminal linked as the COM port named by
-// PELKOR_PEER_PORT, and without tests/wine/ptymodemlines.so: Wine then asks the pseudo-terminal for
+// PELKOR_PEER_PORT, and without tests/system/wine/ptymodemlines.so: Wine then asks the pseudo-terminal for
 // modem lines it does not have, and fails the port's requests. (With the shim Wine shows nothing
 // when the far end of a pseudo-terminal goes away, so that cannot be tested here.)
 class WindowsFailedPortTest : public QObject

@@ -8,8 +8,8 @@
 
 #include <optional>
 
-// The far end of a COM port under Wine: tests/wine/ptypeer, a device on a pseudo-terminal that
-// scripts/test-windows links as the port named by PELKOR_PEER_PORT and steers through the files
+// The far end of a COM port under Wine: tests/system/wine/ptypeer, a device on a pseudo-terminal that
+// .ci/test-windows links as the port named by PELKOR_PEER_PORT and steers through the files
 // of the directory named by PELKOR_PEER_DIR (a path of the Unix side).
 class WinePeer
 {

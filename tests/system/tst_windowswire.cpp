@@ -19,7 +19,7 @@ QString warningsOf(const TesterWindow &window)
 
 } // namespace
 
-// The window and the wire under Wine, through COM ports that scripts/test-windows has linked:
+// The window and the wire under Wine, through COM ports that .ci/test-windows has linked:
 // COM5 to a pseudo-terminal whose other end is COM7, which the test holds as the device, and
 // COM6 to the loopback TNC, which sends every frame back to its sender; and through the loopback
 // TNC's KISS TCP port, which the script names in PELKOR_LOOPBACK_NETWORK.
@@ -73,7 +73,7 @@ void WindowsWireTest::roundTrip()
         QVERIFY2(device.open(QIODevice::ReadWrite), qPrintable(device.errorString()));
 
     if (port.isEmpty())
-        QSKIP("scripts/test-windows names the loopback TNC's TCP port");
+        QSKIP(".ci/test-windows names the loopback TNC's TCP port");
     TesterWindow window;
     window.open(port);
     QVERIFY2(window.warnings().isEmpty(), qPrintable(warningsOf(window)));
