@@ -3,11 +3,14 @@
 #include "testerprocess.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QTest>
 
 #include <csignal>
 
 #include <spawn.h>
+#include <sys/wait.h>
 
 namespace TesterProcess {
 
@@ -44,6 +47,33 @@ bool runXdotool(const QStringList &arguments, QString *output)
     if (output)
         *output = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+Running::Running(const char *path)
+    : m_pid(start(path))
+{
+}
+
+Running::~Running()
+{
+    if (m_pid > 0 && !m_ended) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, &m_status, 0);
+    }
+}
+
+bool Running::waitForEnd(int ms)
+{
+    if (m_ended)
+        return true;
+    const QDeadlineTimer deadline(ms);
+    while (::waitpid(m_pid, &m_status, WNOHANG) == 0) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    m_ended = true;
+    return true;
 }
 
 } // namespace TesterProcess

@@ -6,7 +6,6 @@
 #include "testerprocess.h"
 #include "testerwindow.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
@@ -71,18 +70,6 @@ bool pointAt(const QString &window, QPoint point, const QStringList &then)
                                                  QStringLiteral("--window"), window, QString::number(point.x()),
                                                  QString::number(point.y())}
                                      + then);
-}
-
-// Whether the child has ended within the time, and how.
-bool waitForEnd(pid_t pid, int ms, int *status)
-{
-    const QDeadlineTimer deadline(ms);
-    while (::waitpid(pid, status, WNOHANG) == 0) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
 }
 
 // The lock file Qt Serial Port takes for the device, wherever it keeps them; empty if there is none.
@@ -376,17 +363,9 @@ void ExitTest::signalEndsLikeQuit()
     PseudoTerminal device;
     QVERIFY(device.isValid());
 
-    const pid_t tester = TesterProcess::start(PELKOR_TESTER);
-    QVERIFY(tester > 0);
-    bool ended = false;
-    int status = 0;
-    const auto cleanUp = qScopeGuard([&] {
-        if (!ended) {
-            ::kill(tester, SIGKILL);
-            ::waitpid(tester, &status, 0);
-        }
-    });
-    const QString window = findTesterWindow(tester);
+    TesterProcess::Running tester(PELKOR_TESTER);
+    QVERIFY(tester.pid() > 0);
+    const QString window = findTesterWindow(tester.pid());
     QVERIFY2(!window.isEmpty(), "The program's window never appeared");
     QVERIFY(TesterProcess::runXdotool({QStringLiteral("windowraise"), window}));
 
@@ -398,7 +377,7 @@ void ExitTest::signalEndsLikeQuit()
     QVERIFY(pointAt(window, openButton, {QStringLiteral("click"), QStringLiteral("1")}));
     // The program's own lock: one left by an earlier owner that died is taken over.
     QString lockFile;
-    QTRY_VERIFY_WITH_TIMEOUT(lockOwner(lockFile = lockFileOf(device.devicePath())) == tester, StartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(lockOwner(lockFile = lockFileOf(device.devicePath())) == tester.pid(), StartMs);
 
     QVERIFY(pointAt(window, sendButton,
                     {QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(Frames),
@@ -411,44 +390,41 @@ void ExitTest::signalEndsLikeQuit()
     };
     QTRY_VERIFY_WITH_TIMEOUT(outputSpeed() == speed_t(B4800), EndMs);
 
-    QCOMPARE(::kill(tester, signalNumber), 0);
+    QCOMPARE(::kill(tester.pid(), signalNumber), 0);
     for (int i = 1; i < times; ++i) {
         QTest::qWait(100);
-        QCOMPARE(::kill(tester, signalNumber), 0);
+        QCOMPARE(::kill(tester.pid(), signalNumber), 0);
     }
     if (endsAtOnce) {
-        ended = waitForEnd(tester, EndMs, &status);
-        QVERIFY(ended);
-        QVERIFY2(WIFSIGNALED(status), qPrintable(QStringLiteral("wait status %1").arg(status)));
-        QCOMPARE(WTERMSIG(status), signalNumber);
+        QVERIFY(tester.waitForEnd(EndMs));
+        QVERIFY2(WIFSIGNALED(tester.status()), qPrintable(QStringLiteral("wait status %1").arg(tester.status())));
+        QCOMPARE(WTERMSIG(tester.status()), signalNumber);
         // Left behind by a program that did not wait for its port.
         QFile::remove(lockFile);
         return;
     }
     // The device takes nothing yet: the program waits for it, the port still locked.
     QTest::qWait(1000);
-    QCOMPARE(::waitpid(tester, &status, WNOHANG), 0);
+    QVERIFY(!tester.waitForEnd(0));
     QVERIFY(QFileInfo::exists(lockFile));
 
     if (deviceVanishes) {
         device.closeMaster();
-        ended = waitForEnd(tester, EndMs, &status);
-        QVERIFY2(ended, "the program ran on after its device went");
-        QVERIFY2(WIFSIGNALED(status), qPrintable(QStringLiteral("wait status %1").arg(status)));
-        QCOMPARE(WTERMSIG(status), signalNumber);
+        QVERIFY2(tester.waitForEnd(EndMs), "the program ran on after its device went");
+        QVERIFY2(WIFSIGNALED(tester.status()), qPrintable(QStringLiteral("wait status %1").arg(tester.status())));
+        QCOMPARE(WTERMSIG(tester.status()), signalNumber);
         // The device's number is free again once it has gone, and another test's program may
         // hold a lock of the same name by now: only the program's own would be left behind.
         const qint64 owner = lockOwner(lockFile);
-        QVERIFY2(owner != tester, qPrintable(QStringLiteral("%1 is left behind").arg(lockFile)));
+        QVERIFY2(owner != tester.pid(), qPrintable(QStringLiteral("%1 is left behind").arg(lockFile)));
         return;
     }
     const QByteArray bytes = device.receive(Frames * frame.size(), EndMs);
-    ended = waitForEnd(tester, EndMs, &status);
-    QVERIFY(ended);
+    QVERIFY(tester.waitForEnd(EndMs));
     QCOMPARE(bytes.size(), Frames * frame.size());
     QVERIFY(bytes == frame.repeated(Frames));
-    QVERIFY2(WIFSIGNALED(status), qPrintable(QStringLiteral("wait status %1").arg(status)));
-    QCOMPARE(WTERMSIG(status), signalNumber);
+    QVERIFY2(WIFSIGNALED(tester.status()), qPrintable(QStringLiteral("wait status %1").arg(tester.status())));
+    QCOMPARE(WTERMSIG(tester.status()), signalNumber);
     QVERIFY2(!QFileInfo::exists(lockFile), qPrintable(lockFile));
 }
 

@@ -5,7 +5,6 @@
 #include "testerwindow.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -189,20 +188,12 @@ void HungLookupTest::quitEndsTheProgramAtOnce()
     char question[512];
     while (resolverAsked() && ::recv(int(silentResolver->handle()), question, sizeof question, 0) > 0) { }
 
-    const pid_t tester = TesterProcess::start(PELKOR_TESTER);
-    QVERIFY(tester > 0);
-    bool ended = false;
-    int status = 0;
-    const auto cleanUp = qScopeGuard([&] {
-        if (!ended) {
-            ::kill(tester, SIGKILL);
-            ::waitpid(tester, &status, 0);
-        }
-    });
+    TesterProcess::Running tester(PELKOR_TESTER);
+    QVERIFY(tester.pid() > 0);
     QString window;
     QVERIFY(TesterProcess::runXdotool({QStringLiteral("search"), QStringLiteral("--sync"),
                                        QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                       QString::number(tester), QStringLiteral("--name"),
+                                       QString::number(tester.pid()), QStringLiteral("--name"),
                                        QStringLiteral("^Pelkor Tester$")},
                                       &window));
     QVERIFY(!window.isEmpty() && !window.contains(QLatin1Char('\n')));
@@ -222,14 +213,11 @@ void HungLookupTest::quitEndsTheProgramAtOnce()
     // Ctrl-C ends the program as Quit does.
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(::kill(tester, SIGINT), 0);
-    const QDeadlineTimer deadline(20000);
-    while (!(ended = ::waitpid(tester, &status, WNOHANG) == tester) && !deadline.hasExpired())
-        QTest::qWait(20);
-    QVERIFY2(ended, "The program did not end while the lookup waited");
+    QCOMPARE(::kill(tester.pid(), SIGINT), 0);
+    QVERIFY2(tester.waitForEnd(20000), "The program did not end while the lookup waited");
     // At once, next to the resolver's 30 s; a busy machine's start of the end is allowed for.
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    QVERIFY(WIFSIGNALED(tester.status()) && WTERMSIG(tester.status()) == SIGINT);
 }
 
 // A host on a link where nobody answers ARP: the system gives up after its few tries, within the
