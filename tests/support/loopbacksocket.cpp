@@ -23,6 +23,16 @@ using NativeSocket = int;
 
 namespace {
 
+// Whether a socket call gave a socket, as each system says it did not.
+bool isSocket(SystemSocket::Handle handle)
+{
+#if defined(Q_OS_WIN)
+    return SOCKET(handle) != INVALID_SOCKET;
+#else
+    return handle >= 0;
+#endif
+}
+
 void setNonBlocking(SystemSocket::Handle handle)
 {
 #if defined(Q_OS_WIN)
@@ -53,13 +63,8 @@ SystemSocket::Handle boundSocket(int type, const QString &address, quint16 port)
     if (!socketAddress(address, port, &where, &size))
         return SystemSocket::Invalid;
     const auto handle = SystemSocket::Handle(::socket(where.ss_family, type, 0));
-#if defined(Q_OS_WIN)
-    if (SOCKET(handle) == INVALID_SOCKET)
+    if (!isSocket(handle))
         return SystemSocket::Invalid;
-#else
-    if (handle < 0)
-        return SystemSocket::Invalid;
-#endif
     if (::bind(NativeSocket(handle), reinterpret_cast<sockaddr *>(&where), size) != 0) {
         SystemSocket::close(handle);
         return SystemSocket::Invalid;
@@ -104,13 +109,8 @@ bool LoopbackSocket::listen(int backlog)
 SystemSocket::Handle LoopbackSocket::accept()
 {
     const auto handle = SystemSocket::Handle(::accept(NativeSocket(m_handle), nullptr, nullptr));
-#if defined(Q_OS_WIN)
-    if (SOCKET(handle) == INVALID_SOCKET)
+    if (!isSocket(handle))
         return SystemSocket::Invalid;
-#else
-    if (handle < 0)
-        return SystemSocket::Invalid;
-#endif
     setNonBlocking(handle);
     return handle;
 }
