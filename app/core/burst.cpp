@@ -4,6 +4,7 @@
 
 #include "ax25frame.h"
 #include "kissframe.h"
+#include "printable.h"
 #include "receivebuffer.h"
 
 #include <iterator>
@@ -38,7 +39,7 @@ Reading dataFrame(const QByteArray &sent, const Ax25::Frame &frame, int tncPort)
     reading.kind = Kind::DataFrame;
     reading.tncPort = tncPort;
     // Read as the report has always read it; a frame that parses is long enough for it.
-    reading.sender = Kiss::printable(Kiss::sender(sent).value_or(QString()));
+    reading.sender = Printable::shown(Kiss::sender(sent).value_or(QString()));
     reading.monitor = Ax25::monitorForm(frame);
     return reading;
 }
@@ -100,7 +101,7 @@ Reading read(const QByteArray &burst)
         reading = Reading();
         if (isMostlyText(burst)) {
             reading->kind = Kind::Text;
-            reading->quote = Kiss::printable(QString::fromLatin1(burst.right(QuotedLength)));
+            reading->quote = Printable::shown(QString::fromLatin1(burst.right(QuotedLength)));
         }
     }
     reading->byteCount = burst.size();

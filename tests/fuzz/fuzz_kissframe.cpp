@@ -3,6 +3,7 @@
 #include "ax25frame.h"
 #include "burst.h"
 #include "kissframe.h"
+#include "printable.h"
 
 #include <QByteArray>
 #include <QString>
@@ -150,7 +151,7 @@ void checkBurst(const uint8_t *data, size_t size)
 // One character shown for each, the same one unless it is a control character: C0, DEL or C1.
 void checkPrintable(const QString &text)
 {
-    const QString shown = Kiss::printable(text);
+    const QString shown = Printable::shown(text);
     check(shown.size() == text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
