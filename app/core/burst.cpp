@@ -44,6 +44,28 @@ Reading dataFrame(const QByteArray &sent, const Ax25::Frame &frame, int tncPort)
     return reading;
 }
 
+// The KISS protocol's name for the command, or an empty string for a command it does not define.
+QString commandName(int command)
+{
+    // By command byte, from 0x01.
+    static const char *const names[] = {"TXDELAY", "P", "SlotTime", "TXtail", "FullDuplex", "SetHardware"};
+    if (command == ReturnCommand)
+        return QStringLiteral("Return");
+    if (command < 1 || command > int(std::size(names)))
+        return QString();
+    return QString::fromLatin1(names[command - 1]);
+}
+
+HexDump hexDump(const QByteArray &burst)
+{
+    HexDump dump;
+    const QByteArray shown = burst.left(HexShownLength);
+    for (qsizetype row = 0; row < shown.size(); row += HexRowLength)
+        dump.rows.append(QString::fromLatin1(shown.mid(row, HexRowLength).toHex(' ')));
+    dump.leftOut = qMax<qsizetype>(0, burst.size() - HexShownLength);
+    return dump;
+}
+
 // A frame that is not a data frame holding AX.25; plain holds its bytes after the opening FEND.
 Reading otherFrame(const QByteArray &plain)
 {
@@ -53,6 +75,7 @@ Reading otherFrame(const QByteArray &plain)
         reading.kind = Kind::Command;
         reading.command = command == ReturnCommand ? command : command & 0x0F;
         reading.tncPort = command == ReturnCommand ? 0 : command >> 4;
+        reading.commandName = commandName(reading.command);
     } else {
         reading.kind = Kind::NotAx25;
         reading.frameLength = plain.size() - 1;
@@ -105,28 +128,8 @@ Reading read(const QByteArray &burst)
         }
     }
     reading->byteCount = burst.size();
+    reading->hexDump = hexDump(burst);
     return *reading;
-}
-
-QString commandName(int command)
-{
-    // By command byte, from 0x01.
-    static const char *const names[] = {"TXDELAY", "P", "SlotTime", "TXtail", "FullDuplex", "SetHardware"};
-    if (command == ReturnCommand)
-        return QStringLiteral("Return");
-    if (command < 1 || command > int(std::size(names)))
-        return QString();
-    return QString::fromLatin1(names[command - 1]);
-}
-
-HexDump hexDump(const QByteArray &burst)
-{
-    HexDump dump;
-    const QByteArray shown = burst.left(HexShownLength);
-    for (qsizetype row = 0; row < shown.size(); row += HexRowLength)
-        dump.rows.append(QString::fromLatin1(shown.mid(row, HexRowLength).toHex(' ')));
-    dump.leftOut = qMax<qsizetype>(0, burst.size() - HexShownLength);
-    return dump;
 }
 
 } // namespace Burst

@@ -136,8 +136,9 @@ void checkBurst(const uint8_t *data, size_t size)
     case Burst::Kind::Unframed:
         break;
     }
+    check(reading.kind == Burst::Kind::Command || reading.commandName.isEmpty());
 
-    const Burst::HexDump dump = Burst::hexDump(bytes);
+    const Burst::HexDump &dump = reading.hexDump;
     const qsizetype shown = qMin<qsizetype>(qsizetype(size), Burst::HexShownLength);
     check(dump.rows.size() == (shown + Burst::HexRowLength - 1) / Burst::HexRowLength);
     check(dump.rows.join(u' ').size() == (shown ? 3 * shown - 1 : 0));
