@@ -3,6 +3,7 @@
 #include "ax25frame.h"
 
 #include "kissframe.h"
+#include "printable.h"
 
 #include <cstddef>
 
@@ -178,7 +179,7 @@ QString monitorForm(const Frame &frame)
     line += QLatin1Char(':') + QString::fromLatin1(frame.text.left(MonitoredTextLength));
     if (frame.text.size() > MonitoredTextLength)
         line += QChar(0x2026);
-    return Kiss::printable(line);
+    return Printable::shown(line);
 }
 
 } // namespace Ax25

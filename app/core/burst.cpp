@@ -4,6 +4,7 @@
 
 #include "ax25frame.h"
 #include "kissframe.h"
+#include "printable.h"
 #include "receivebuffer.h"
 
 #include <iterator>
@@ -38,9 +39,31 @@ Reading dataFrame(const QByteArray &sent, const Ax25::Frame &frame, int tncPort)
     reading.kind = Kind::DataFrame;
     reading.tncPort = tncPort;
     // Read as the report has always read it; a frame that parses is long enough for it.
-    reading.sender = Kiss::printable(Kiss::sender(sent).value_or(QString()));
+    reading.sender = Printable::shown(Kiss::sender(sent).value_or(QString()));
     reading.monitor = Ax25::monitorForm(frame);
     return reading;
+}
+
+// The KISS protocol's name for the command, or an empty string for a command it does not define.
+QString commandName(int command)
+{
+    // By command byte, from 0x01.
+    static const char *const names[] = {"TXDELAY", "P", "SlotTime", "TXtail", "FullDuplex", "SetHardware"};
+    if (command == ReturnCommand)
+        return QStringLiteral("Return");
+    if (command < 1 || command > int(std::size(names)))
+        return QString();
+    return QString::fromLatin1(names[command - 1]);
+}
+
+HexDump hexDump(const QByteArray &burst)
+{
+    HexDump dump;
+    const QByteArray shown = burst.left(HexShownLength);
+    for (qsizetype row = 0; row < shown.size(); row += HexRowLength)
+        dump.rows.append(QString::fromLatin1(shown.mid(row, HexRowLength).toHex(' ')));
+    dump.leftOut = qMax<qsizetype>(0, burst.size() - HexShownLength);
+    return dump;
 }
 
 // A frame that is not a data frame holding AX.25; plain holds its bytes after the opening FEND.
@@ -52,6 +75,7 @@ Reading otherFrame(const QByteArray &plain)
         reading.kind = Kind::Command;
         reading.command = command == ReturnCommand ? command : command & 0x0F;
         reading.tncPort = command == ReturnCommand ? 0 : command >> 4;
+        reading.commandName = commandName(reading.command);
     } else {
         reading.kind = Kind::NotAx25;
         reading.frameLength = plain.size() - 1;
@@ -100,32 +124,12 @@ Reading read(const QByteArray &burst)
         reading = Reading();
         if (isMostlyText(burst)) {
             reading->kind = Kind::Text;
-            reading->quote = Kiss::printable(QString::fromLatin1(burst.right(QuotedLength)));
+            reading->quote = Printable::shown(QString::fromLatin1(burst.right(QuotedLength)));
         }
     }
     reading->byteCount = burst.size();
+    reading->hexDump = hexDump(burst);
     return *reading;
-}
-
-QString commandName(int command)
-{
-    // By command byte, from 0x01.
-    static const char *const names[] = {"TXDELAY", "P", "SlotTime", "TXtail", "FullDuplex", "SetHardware"};
-    if (command == ReturnCommand)
-        return QStringLiteral("Return");
-    if (command < 1 || command > int(std::size(names)))
-        return QString();
-    return QString::fromLatin1(names[command - 1]);
-}
-
-HexDump hexDump(const QByteArray &burst)
-{
-    HexDump dump;
-    const QByteArray shown = burst.left(HexShownLength);
-    for (qsizetype row = 0; row < shown.size(); row += HexRowLength)
-        dump.rows.append(QString::fromLatin1(shown.mid(row, HexRowLength).toHex(' ')));
-    dump.leftOut = qMax<qsizetype>(0, burst.size() - HexShownLength);
-    return dump;
 }
 
 } // namespace Burst

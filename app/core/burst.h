@@ -38,35 +38,6 @@ constexpr int QuotedLength = 40;
 // The command byte of the one KISS command that addresses no TNC port.
 constexpr int ReturnCommand = 0xFF;
 
-struct Reading
-{
-    Kind kind = Kind::Unframed;
-    // As received, transpositions included.
-    qsizetype byteCount = 0;
-    // DataFrame and Command: the high nibble of the command byte, 0 for Return.
-    int tncPort = 0;
-    // Command: the low nibble of the command byte, or ReturnCommand.
-    int command = 0;
-    // DataFrame: the six characters of the sender field, control characters shown as dots.
-    QString sender;
-    // DataFrame: the frame in monitor form.
-    QString monitor;
-    // Text: the last characters, control characters shown as dots.
-    QString quote;
-    // NotAx25: the frame's bytes after the command byte, transpositions undone.
-    qsizetype frameLength = 0;
-    // DataFrame, Command and NotAx25.
-    FrameEnd frameEnd = FrameEnd::Closed;
-};
-
-// A burst holding a data frame anywhere is read as its first one, however much else came with
-// it. Otherwise a burst that starts with a FEND is read as its first frame; any other is text or
-// not, by how much of it is printable.
-Reading read(const QByteArray &burst);
-
-// The KISS protocol's name for the command, or an empty string for a command it does not define.
-QString commandName(int command);
-
 // Bytes beyond this many are counted, not shown.
 constexpr qsizetype HexShownLength = 256;
 constexpr qsizetype HexRowLength = 16;
@@ -78,7 +49,37 @@ struct HexDump
     qsizetype leftOut = 0;
 };
 
-HexDump hexDump(const QByteArray &burst);
+struct Reading
+{
+    Kind kind = Kind::Unframed;
+    // As received, transpositions included.
+    qsizetype byteCount = 0;
+    // DataFrame and Command: the high nibble of the command byte, 0 for Return.
+    int tncPort = 0;
+    // Command: the low nibble of the command byte, or ReturnCommand.
+    int command = 0;
+    // Command: the KISS protocol's name for the command, or an empty string for a command it does
+    // not define.
+    QString commandName;
+    // DataFrame: the six characters of the sender field, control characters shown as dots.
+    QString sender;
+    // DataFrame: the frame in monitor form.
+    QString monitor;
+    // Text: the last characters, control characters shown as dots.
+    QString quote;
+    // NotAx25: the frame's bytes after the command byte, transpositions undone.
+    qsizetype frameLength = 0;
+    // DataFrame, Command and NotAx25.
+    FrameEnd frameEnd = FrameEnd::Closed;
+    // Every kind: the burst's bytes as received, the first HexShownLength of them shown. Only these
+    // are kept, not the burst, whatever its size.
+    HexDump hexDump;
+};
+
+// A burst holding a data frame anywhere is read as its first one, however much else came with
+// it. Otherwise a burst that starts with a FEND is read as its first frame; any other is text or
+// not, by how much of it is printable.
+Reading read(const QByteArray &burst);
 
 } // namespace Burst
 

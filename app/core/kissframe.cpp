@@ -75,15 +75,4 @@ std::optional<QString> sender(const QByteArray &data)
     return callsign;
 }
 
-QString printable(const QString &text)
-{
-    QString shown = text;
-    for (QChar &c : shown) {
-        // C0, DEL and C1: a terminal or font shows none of them as a character of its own.
-        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
-            c = QLatin1Char('.');
-    }
-    return shown;
-}
-
 } // namespace Kiss

@@ -29,10 +29,6 @@ QByteArray unescaped(const QByteArray &data);
 // undone, or nothing when too few bytes remain.
 std::optional<QString> sender(const QByteArray &data);
 
-// text with each control character (C0, DEL and C1) shown as '.', so that a report stays one
-// readable line.
-QString printable(const QString &text);
-
 } // namespace Kiss
 
 #endif // KISSFRAME_H

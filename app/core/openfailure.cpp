@@ -2,7 +2,7 @@
 
 #include "openfailure.h"
 
-#include "kissframe.h"
+#include "printable.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,7 +40,7 @@ bool namesNoDevice(Kind kind)
 std::optional<Kind> unfitName(const QString &portName)
 {
     // The characters that the window shows as dots, as in its report lines.
-    if (Kiss::printable(portName) != portName)
+    if (Printable::shown(portName) != portName)
         return Kind::ControlCharacter;
     if (tooLongForTheSystem(portName))
         return Kind::NameTooLong;

@@ -2,7 +2,7 @@
 
 #include "portname.h"
 
-#include "kissframe.h"
+#include "printable.h"
 
 #include <QTextBoundaryFinder>
 
@@ -15,7 +15,7 @@ constexpr int MaxShownLength = 60;
 
 QString shownPortName(const QString &given)
 {
-    const QString name = Kiss::printable(given);
+    const QString name = Printable::shown(given);
     if (name.size() <= MaxShownLength)
         return keptOnOneLine(name);
 

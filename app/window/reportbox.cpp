@@ -89,7 +89,7 @@ void ReportBox::report(const QByteArray &burst, const QDateTime &arrival, int ba
     line.joinPreviousEditBlock();
     line.mergeCharFormat(numbered);
     line.endEditBlock();
-    m_details.push_back(ReportWords::details(reading, Burst::hexDump(burst), arrival));
+    m_details.push_back(ReportWords::details(reading, arrival));
     if (m_details.size() > KeptDetails) {
         m_details.pop_front();
         ++m_firstKept;

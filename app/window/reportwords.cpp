@@ -10,11 +10,11 @@ namespace {
 
 const QChar ellipsis(0x2026);
 
-QString commandShown(int command)
+QString commandShown(const Burst::Reading &reading)
 {
-    const QString name = Burst::commandName(command);
-    return name.isEmpty() ? QStringLiteral("0x") + QStringLiteral("%1").arg(command, 2, 16, QLatin1Char('0')).toUpper()
-                          : name;
+    return reading.commandName.isEmpty()
+            ? QStringLiteral("0x") + QStringLiteral("%1").arg(reading.command, 2, 16, QLatin1Char('0')).toUpper()
+            : reading.commandName;
 }
 
 } // namespace
@@ -35,14 +35,14 @@ QString ReportWords::line(const Burst::Reading &reading, int baudRate)
                   int(reading.byteCount))
                 .arg(baudRate);
     case Burst::Kind::Command:
-        return tr("KISS command %1 arrived, not a received frame").arg(commandShown(reading.command)) + onPort;
+        return tr("KISS command %1 arrived, not a received frame").arg(commandShown(reading)) + onPort;
     case Burst::Kind::NotAx25:
         return tr("A frame of %n byte(s) arrived that is not AX.25", nullptr, int(reading.frameLength));
     }
     return QString();
 }
 
-QString ReportWords::details(const Burst::Reading &reading, const Burst::HexDump &bytes, const QDateTime &arrival)
+QString ReportWords::details(const Burst::Reading &reading, const QDateTime &arrival)
 {
     QStringList lines;
     if (reading.kind == Burst::Kind::DataFrame)
@@ -55,9 +55,9 @@ QString ReportWords::details(const Burst::Reading &reading, const Burst::HexDump
                              .arg(ReceiveBuffer::Capacity / 1024));
     lines.append(tr("Arrived at %1").arg(arrival.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))));
     lines.append(tr("%n byte(s) as received:", nullptr, int(reading.byteCount)));
-    lines.append(bytes.rows);
-    if (bytes.leftOut > 0)
-        lines.append(tr("and %n more byte(s)", nullptr, int(bytes.leftOut)));
+    lines.append(reading.hexDump.rows);
+    if (reading.hexDump.leftOut > 0)
+        lines.append(tr("and %n more byte(s)", nullptr, int(reading.hexDump.leftOut)));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -20,7 +20,7 @@ public:
     static QString line(const Burst::Reading &reading, int baudRate);
     // What the line's tooltip shows and "Copy Details" copies: the frame in monitor form, when
     // the burst held one, whether the frame had no end, the time it came, and its bytes.
-    static QString details(const Burst::Reading &reading, const Burst::HexDump &bytes, const QDateTime &arrival);
+    static QString details(const Burst::Reading &reading, const QDateTime &arrival);
     static QString detailsDropped(int kept);
     // The box's own tooltip: what its lines are, and that only the last ones stay.
     static QString boxNote(int keptLines);

@@ -247,26 +247,29 @@ void BurstTest::wrongRateIsNeverAFrame()
 
 void BurstTest::commandName_data()
 {
-    QTest::addColumn<int>("command");
+    QTest::addColumn<QByteArray>("burst");
     QTest::addColumn<QString>("name");
 
-    QTest::newRow("01") << 0x01 << QStringLiteral("TXDELAY");
-    QTest::newRow("02") << 0x02 << QStringLiteral("P");
-    QTest::newRow("03") << 0x03 << QStringLiteral("SlotTime");
-    QTest::newRow("04") << 0x04 << QStringLiteral("TXtail");
-    QTest::newRow("05") << 0x05 << QStringLiteral("FullDuplex");
-    QTest::newRow("06") << 0x06 << QStringLiteral("SetHardware");
-    QTest::newRow("FF") << 0xff << QStringLiteral("Return");
-    QTest::newRow("07") << 0x07 << QString();
-    QTest::newRow("0F") << 0x0f << QString();
+    QTest::newRow("01") << QByteArray::fromHex("c00132c0") << QStringLiteral("TXDELAY");
+    QTest::newRow("02") << QByteArray::fromHex("c0023fc0") << QStringLiteral("P");
+    QTest::newRow("03") << QByteArray::fromHex("c0030ac0") << QStringLiteral("SlotTime");
+    QTest::newRow("04") << QByteArray::fromHex("c00401c0") << QStringLiteral("TXtail");
+    QTest::newRow("05") << QByteArray::fromHex("c00500c0") << QStringLiteral("FullDuplex");
+    QTest::newRow("06") << QByteArray::fromHex("c00600c0") << QStringLiteral("SetHardware");
+    QTest::newRow("FF") << QByteArray::fromHex("c0ffc0") << QStringLiteral("Return");
+    QTest::newRow("07") << QByteArray::fromHex("c00700c0") << QString();
+    QTest::newRow("0F") << QByteArray::fromHex("c00f00c0") << QString();
+    QTest::newRow("01 on TNC port 3") << QByteArray::fromHex("c03132c0") << QStringLiteral("TXDELAY");
+    QTest::newRow("a data frame has none") << q0qq << QString();
 }
 
+// The KISS name of the command a burst held, for its report line.
 void BurstTest::commandName()
 {
-    QFETCH(int, command);
+    QFETCH(QByteArray, burst);
     QFETCH(QString, name);
 
-    QCOMPARE(Burst::commandName(command), name);
+    QCOMPARE(Burst::read(burst).commandName, name);
 }
 
 void BurstTest::hexDump_data()
@@ -290,13 +293,14 @@ void BurstTest::hexDump_data()
     QTest::newRow("at the cap: all shown") << many.left(Burst::HexShownLength) << fullRows << qsizetype(0);
 }
 
+// The bytes a burst's details show, whatever the burst was read as.
 void BurstTest::hexDump()
 {
     QFETCH(QByteArray, burst);
     QFETCH(QStringList, rows);
     QFETCH(qsizetype, leftOut);
 
-    const Burst::HexDump dump = Burst::hexDump(burst);
+    const Burst::HexDump dump = Burst::read(burst).hexDump;
     QCOMPARE(dump.rows, rows);
     QCOMPARE(dump.leftOut, leftOut);
 }

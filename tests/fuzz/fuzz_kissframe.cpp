@@ -3,6 +3,7 @@
 #include "ax25frame.h"
 #include "burst.h"
 #include "kissframe.h"
+#include "printable.h"
 
 #include <QByteArray>
 #include <QString>
@@ -135,8 +136,9 @@ void checkBurst(const uint8_t *data, size_t size)
     case Burst::Kind::Unframed:
         break;
     }
+    check(reading.kind == Burst::Kind::Command || reading.commandName.isEmpty());
 
-    const Burst::HexDump dump = Burst::hexDump(bytes);
+    const Burst::HexDump &dump = reading.hexDump;
     const qsizetype shown = qMin<qsizetype>(qsizetype(size), Burst::HexShownLength);
     check(dump.rows.size() == (shown + Burst::HexRowLength - 1) / Burst::HexRowLength);
     check(dump.rows.join(u' ').size() == (shown ? 3 * shown - 1 : 0));
@@ -150,7 +152,7 @@ void checkBurst(const uint8_t *data, size_t size)
 // One character shown for each, the same one unless it is a control character: C0, DEL or C1.
 void checkPrintable(const QString &text)
 {
-    const QString shown = Kiss::printable(text);
+    const QString shown = Printable::shown(text);
     check(shown.size() == text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
