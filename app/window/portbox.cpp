@@ -5,7 +5,9 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 namespace PortBox {
@@ -22,6 +24,39 @@ QString toolTip(const PortList::FoundPort &port)
     if (!port.stableLink.isEmpty())
         lines.append(QCoreApplication::translate("Dialog", "Stable name: %1").arg(port.stableLink));
     return lines.join(QLatin1Char('\n'));
+}
+
+void showEntries(QComboBox &box, const QList<PortList::FoundPort> &entries)
+{
+    QStringList names;
+    for (const PortList::FoundPort &entry : entries)
+        names.append(entry.name);
+    for (int row = box.count() - 1; row >= 0; --row) {
+        if (!names.contains(box.itemText(row)))
+            box.removeItem(row);
+    }
+    for (int row = 0; row < entries.size(); ++row) {
+        const PortList::FoundPort &entry = entries.at(row);
+        if (row >= box.count() || box.itemText(row) != entry.name)
+            box.insertItem(row, entry.name);
+        const QString tip = toolTip(entry);
+        if (box.itemData(row, Qt::ToolTipRole).toString() != tip)
+            box.setItemData(row, tip.isEmpty() ? QVariant() : QVariant(tip), Qt::ToolTipRole);
+    }
+    while (box.count() > entries.size())
+        box.removeItem(box.count() - 1);
+    fitListToEntries(box);
+}
+
+bool opensList(const QEvent &event)
+{
+    if (event.type() == QEvent::MouseButtonPress)
+        return static_cast<const QMouseEvent &>(event).button() == Qt::LeftButton;
+    if (event.type() != QEvent::KeyPress)
+        return false;
+    const auto &key = static_cast<const QKeyEvent &>(event);
+    return (key.key() == Qt::Key_F4 && key.modifiers() == Qt::NoModifier)
+            || (key.key() == Qt::Key_Down && (key.modifiers() & Qt::AltModifier));
 }
 
 void fitListToEntries(QComboBox &box)
