@@ -4,12 +4,10 @@
 
 #include "dialogform.h"
 #include "kissframe.h"
-#include "kissservers.h"
 #include "networkwords.h"
 #include "openfailuretext.h"
 #include "portaddress.h"
 #include "portbox.h"
-#include "portlist.h"
 #include "portname.h"
 #include "reportbox.h"
 
@@ -56,7 +54,8 @@ Dialog::Dialog(QWidget *parent)
     for (QPushButton *button : {m_form->QuitButton, m_form->OpenButton, m_form->CloseButton, m_form->sendButton})
         button->setAutoDefault(false);
 
-    PortBox::showEntries(*m_form->portBox, PortList::merged({}));
+    // The default names alone until the machine's ports are read, below.
+    PortBox::showEntries(*m_form->portBox, PortList::offered({}, {}));
     m_form->portBox->setEditable(true);
     // A typed name is used for the next open, not kept: the list holds the machine's own ports.
     m_form->portBox->setInsertPolicy(QComboBox::NoInsert);
@@ -232,8 +231,7 @@ void Dialog::refreshPortList()
     // name over whatever was typed; none of it may reach onPortNameChanged and close the port.
     const QSignalBlocker boxSignals(box);
     const QSignalBlocker editSignals(edit);
-    PortBox::showEntries(
-            *box, PortList::merged(PortList::foundPorts()) + NetworkWords::serverEntries(KissServers::listening()));
+    PortBox::showEntries(*box, PortList::offered());
     const int current = currentName.isEmpty() ? -1 : box->findText(currentName);
     if (box->currentIndex() != current)
         box->setCurrentIndex(current);

@@ -12,34 +12,64 @@
 
 namespace PortBox {
 
+namespace {
+
+// The window's words are translated in the dialog's context, wherever their unit is.
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Dialog", text);
+}
+
+} // namespace
+
+QString toolTip(const PortList::Entry &entry)
+{
+    return std::visit([](const auto &port) { return toolTip(port); }, entry);
+}
+
 QString toolTip(const PortList::FoundPort &port)
 {
     QStringList lines;
     if (!port.description.isEmpty())
         lines.append(port.description);
     if (!port.manufacturer.isEmpty())
-        lines.append(QCoreApplication::translate("Dialog", "Manufacturer: %1").arg(port.manufacturer));
+        lines.append(tr("Manufacturer: %1").arg(port.manufacturer));
     if (!port.serialNumber.isEmpty())
-        lines.append(QCoreApplication::translate("Dialog", "Serial number: %1").arg(port.serialNumber));
+        lines.append(tr("Serial number: %1").arg(port.serialNumber));
     if (!port.stableLink.isEmpty())
-        lines.append(QCoreApplication::translate("Dialog", "Stable name: %1").arg(port.stableLink));
+        lines.append(tr("Stable name: %1").arg(port.stableLink));
     return lines.join(QLatin1Char('\n'));
 }
 
-void showEntries(QComboBox &box, const QList<PortList::FoundPort> &entries)
+QString toolTip(const KissServers::Server &server)
+{
+    switch (server.holder) {
+    case KissServers::Holder::Program:
+        return tr("A KISS TNC over TCP on this machine: %1 (%2) listens at this port.")
+                .arg(server.program, server.executable);
+    case KissServers::Holder::OtherProgram:
+        return tr("%1 listens at this port, where %2 usually listens: it may be no KISS TNC.")
+                .arg(server.executable, server.program);
+    case KissServers::Holder::Unknown:
+        return tr("A KISS TNC over TCP on this machine: %1 usually listens at this port.").arg(server.program);
+    }
+    return QString();
+}
+
+void showEntries(QComboBox &box, const QList<PortList::Entry> &entries)
 {
     QStringList names;
-    for (const PortList::FoundPort &entry : entries)
-        names.append(entry.name);
+    for (const PortList::Entry &entry : entries)
+        names.append(PortList::nameOf(entry));
     for (int row = box.count() - 1; row >= 0; --row) {
         if (!names.contains(box.itemText(row)))
             box.removeItem(row);
     }
     for (int row = 0; row < entries.size(); ++row) {
-        const PortList::FoundPort &entry = entries.at(row);
-        if (row >= box.count() || box.itemText(row) != entry.name)
-            box.insertItem(row, entry.name);
-        const QString tip = toolTip(entry);
+        const QString &name = names.at(row);
+        if (row >= box.count() || box.itemText(row) != name)
+            box.insertItem(row, name);
+        const QString tip = toolTip(entries.at(row));
         if (box.itemData(row, Qt::ToolTipRole).toString() != tip)
             box.setItemData(row, tip.isEmpty() ? QVariant() : QVariant(tip), Qt::ToolTipRole);
     }

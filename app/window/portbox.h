@@ -12,11 +12,18 @@ class QEvent;
 // as those under /dev/serial/by-id/, which the form keeps narrow, whole in the list and the tooltip.
 namespace PortBox {
 
+// The tooltip of the entry's row: the serial port's or the server's, as below.
+QString toolTip(const PortList::Entry &entry);
+
 // One line for each thing the port says of itself; empty when it says nothing.
 QString toolTip(const PortList::FoundPort &port);
 
+// The TNC program listening at the server's port, named as found there, or as the one that usually
+// listens there.
+QString toolTip(const KissServers::Server &server);
+
 // Makes the box's rows the entries, leaving rows that are already right as they are.
-void showEntries(QComboBox &box, const QList<PortList::FoundPort> &entries);
+void showEntries(QComboBox &box, const QList<PortList::Entry> &entries);
 
 // The user's ways of opening a combo box's list: a press on it, F4, Alt+Down.
 bool opensList(const QEvent &event);
