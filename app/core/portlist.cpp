@@ -109,4 +109,26 @@ QList<FoundPort> foundPorts()
     return ports;
 }
 
+QString nameOf(const Entry &entry)
+{
+    if (const auto *server = std::get_if<KissServers::Server>(&entry))
+        return KissServers::portName(server->port);
+    return std::get<FoundPort>(entry).name;
+}
+
+QList<Entry> offered(const QList<FoundPort> &found, const QList<KissServers::Server> &servers)
+{
+    QList<Entry> entries;
+    for (const FoundPort &port : merged(found))
+        entries.append(port);
+    for (const KissServers::Server &server : servers)
+        entries.append(server);
+    return entries;
+}
+
+QList<Entry> offered()
+{
+    return offered(foundPorts(), KissServers::listening());
+}
+
 } // namespace PortList

@@ -3,15 +3,20 @@
 #ifndef PORTLIST_H
 #define PORTLIST_H
 
+#include "kissservers.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <variant>
+
 class QSerialPortInfo;
 
 // The names the port box offers: the eight the tester always had, then the serial ports
-// this machine has, each by the name a user would type, with what each says of itself.
+// this machine has, each by the name a user would type, with what each says of itself, then the
+// TNC programs listening on this machine.
 namespace PortList {
 
 // A serial port the machine has, and what it says of itself; empty where not known.
@@ -56,6 +61,20 @@ QString typedName(const QSerialPortInfo &info);
 // The serial ports of this machine, as the serial port library finds them now, and on Linux the
 // Bluetooth serial ports after them, which the library leaves out as virtual devices.
 QList<FoundPort> foundPorts();
+
+// An entry the port box offers: a serial port, with what it says of itself, or a TNC program
+// listening on this machine, with who holds its port.
+using Entry = std::variant<FoundPort, KissServers::Server>;
+
+// The name the box shows for the entry and opens: the serial port's, or the server's HOST:PORT.
+QString nameOf(const Entry &entry);
+
+// The serial ports, the default names merged with those found, then the servers in their order.
+QList<Entry> offered(const QList<FoundPort> &found, const QList<KissServers::Server> &servers);
+
+// The entries the port box offers now: the serial ports this machine has, then the TNC programs
+// listening on it. Reads the machine's devices and its table of sockets.
+QList<Entry> offered();
 
 } // namespace PortList
 

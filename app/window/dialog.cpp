@@ -4,58 +4,19 @@
 
 #include "dialogform.h"
 #include "kissframe.h"
-#include "kissservers.h"
 #include "networkwords.h"
 #include "openfailuretext.h"
 #include "portaddress.h"
 #include "portbox.h"
-#include "portlist.h"
 #include "portname.h"
 #include "reportbox.h"
 
 #include <QIcon>
-#include <QKeyEvent>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QTimer>
 
 namespace {
-
-// Makes the box's rows the entries, leaving rows that are already right as they are.
-void showPortEntries(QComboBox &box, const QList<PortList::FoundPort> &entries)
-{
-    QStringList names;
-    for (const PortList::FoundPort &entry : entries)
-        names.append(entry.name);
-    for (int row = box.count() - 1; row >= 0; --row) {
-        if (!names.contains(box.itemText(row)))
-            box.removeItem(row);
-    }
-    for (int row = 0; row < entries.size(); ++row) {
-        const PortList::FoundPort &entry = entries.at(row);
-        if (row >= box.count() || box.itemText(row) != entry.name)
-            box.insertItem(row, entry.name);
-        const QString toolTip = PortBox::toolTip(entry);
-        if (box.itemData(row, Qt::ToolTipRole).toString() != toolTip)
-            box.setItemData(row, toolTip.isEmpty() ? QVariant() : QVariant(toolTip), Qt::ToolTipRole);
-    }
-    while (box.count() > entries.size())
-        box.removeItem(box.count() - 1);
-    PortBox::fitListToEntries(box);
-}
-
-// The user's ways of opening a combo box's list: a press on it, F4, Alt+Down.
-bool opensList(const QEvent &event)
-{
-    if (event.type() == QEvent::MouseButtonPress)
-        return static_cast<const QMouseEvent &>(event).button() == Qt::LeftButton;
-    if (event.type() != QEvent::KeyPress)
-        return false;
-    const auto &key = static_cast<const QKeyEvent &>(event);
-    return (key.key() == Qt::Key_F4 && key.modifiers() == Qt::NoModifier)
-            || (key.key() == Qt::Key_Down && (key.modifiers() & Qt::AltModifier));
-}
 
 QIcon applicationIcon()
 {
@@ -93,7 +54,8 @@ Dialog::Dialog(QWidget *parent)
     for (QPushButton *button : {m_form->QuitButton, m_form->OpenButton, m_form->CloseButton, m_form->sendButton})
         button->setAutoDefault(false);
 
-    showPortEntries(*m_form->portBox, PortList::merged({}));
+    // The default names alone until the machine's ports are read, below.
+    PortBox::showEntries(*m_form->portBox, PortList::offered({}, {}));
     m_form->portBox->setEditable(true);
     // A typed name is used for the next open, not kept: the list holds the machine's own ports.
     m_form->portBox->setInsertPolicy(QComboBox::NoInsert);
@@ -146,7 +108,7 @@ Dialog::~Dialog()
 
 bool Dialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (opensList(*event) && watched == m_form->portBox)
+    if (PortBox::opensList(*event) && watched == m_form->portBox)
         refreshPortList();
     return QDialog::eventFilter(watched, event);
 }
@@ -269,8 +231,7 @@ void Dialog::refreshPortList()
     // name over whatever was typed; none of it may reach onPortNameChanged and close the port.
     const QSignalBlocker boxSignals(box);
     const QSignalBlocker editSignals(edit);
-    showPortEntries(*box,
-                    PortList::merged(PortList::foundPorts()) + NetworkWords::serverEntries(KissServers::listening()));
+    PortBox::showEntries(*box, PortList::offered());
     const int current = currentName.isEmpty() ? -1 : box->findText(currentName);
     if (box->currentIndex() != current)
         box->setCurrentIndex(current);

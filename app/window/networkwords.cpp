@@ -27,29 +27,4 @@ QString baudRateNote()
     return tr("A TNC on the network has no baud rate. The rate chosen here is kept for the next serial port.");
 }
 
-QList<PortList::FoundPort> serverEntries(const QList<KissServers::Server> &servers)
-{
-    QList<PortList::FoundPort> entries;
-    for (const KissServers::Server &server : servers) {
-        PortList::FoundPort entry;
-        entry.name = KissServers::portName(server.port);
-        switch (server.holder) {
-        case KissServers::Holder::Program:
-            entry.description = tr("A KISS TNC over TCP on this machine: %1 (%2) listens at this port.")
-                                        .arg(server.program, server.executable);
-            break;
-        case KissServers::Holder::OtherProgram:
-            entry.description = tr("%1 listens at this port, where %2 usually listens: it may be no KISS TNC.")
-                                        .arg(server.executable, server.program);
-            break;
-        case KissServers::Holder::Unknown:
-            entry.description
-                    = tr("A KISS TNC over TCP on this machine: %1 usually listens at this port.").arg(server.program);
-            break;
-        }
-        entries.append(entry);
-    }
-    return entries;
-}
-
 } // namespace NetworkWords

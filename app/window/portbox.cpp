@@ -5,10 +5,27 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 namespace PortBox {
+
+namespace {
+
+// The window's words are translated in the dialog's context, wherever their unit is.
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Dialog", text);
+}
+
+} // namespace
+
+QString toolTip(const PortList::Entry &entry)
+{
+    return std::visit([](const auto &port) { return toolTip(port); }, entry);
+}
 
 QString toolTip(const PortList::FoundPort &port)
 {
@@ -16,12 +33,60 @@ QString toolTip(const PortList::FoundPort &port)
     if (!port.description.isEmpty())
         lines.append(port.description);
     if (!port.manufacturer.isEmpty())
-        lines.append(QCoreApplication::translate("Dialog", "Manufacturer: %1").arg(port.manufacturer));
+        lines.append(tr("Manufacturer: %1").arg(port.manufacturer));
     if (!port.serialNumber.isEmpty())
-        lines.append(QCoreApplication::translate("Dialog", "Serial number: %1").arg(port.serialNumber));
+        lines.append(tr("Serial number: %1").arg(port.serialNumber));
     if (!port.stableLink.isEmpty())
-        lines.append(QCoreApplication::translate("Dialog", "Stable name: %1").arg(port.stableLink));
+        lines.append(tr("Stable name: %1").arg(port.stableLink));
     return lines.join(QLatin1Char('\n'));
+}
+
+QString toolTip(const KissServers::Server &server)
+{
+    switch (server.holder) {
+    case KissServers::Holder::Program:
+        return tr("A KISS TNC over TCP on this machine: %1 (%2) listens at this port.")
+                .arg(server.program, server.executable);
+    case KissServers::Holder::OtherProgram:
+        return tr("%1 listens at this port, where %2 usually listens: it may be no KISS TNC.")
+                .arg(server.executable, server.program);
+    case KissServers::Holder::Unknown:
+        return tr("A KISS TNC over TCP on this machine: %1 usually listens at this port.").arg(server.program);
+    }
+    return QString();
+}
+
+void showEntries(QComboBox &box, const QList<PortList::Entry> &entries)
+{
+    QStringList names;
+    for (const PortList::Entry &entry : entries)
+        names.append(PortList::nameOf(entry));
+    for (int row = box.count() - 1; row >= 0; --row) {
+        if (!names.contains(box.itemText(row)))
+            box.removeItem(row);
+    }
+    for (int row = 0; row < entries.size(); ++row) {
+        const QString &name = names.at(row);
+        if (row >= box.count() || box.itemText(row) != name)
+            box.insertItem(row, name);
+        const QString tip = toolTip(entries.at(row));
+        if (box.itemData(row, Qt::ToolTipRole).toString() != tip)
+            box.setItemData(row, tip.isEmpty() ? QVariant() : QVariant(tip), Qt::ToolTipRole);
+    }
+    while (box.count() > entries.size())
+        box.removeItem(box.count() - 1);
+    fitListToEntries(box);
+}
+
+bool opensList(const QEvent &event)
+{
+    if (event.type() == QEvent::MouseButtonPress)
+        return static_cast<const QMouseEvent &>(event).button() == Qt::LeftButton;
+    if (event.type() != QEvent::KeyPress)
+        return false;
+    const auto &key = static_cast<const QKeyEvent &>(event);
+    return (key.key() == Qt::Key_F4 && key.modifiers() == Qt::NoModifier)
+            || (key.key() == Qt::Key_Down && (key.modifiers() & Qt::AltModifier));
 }
 
 void fitListToEntries(QComboBox &box)

@@ -21,6 +21,8 @@ class PortBoxTest : public QObject
 private slots:
     void entryToolTip_data();
     void entryToolTip();
+    void serverToolTip_data();
+    void serverToolTip();
     void listFitsWidestEntry_data();
     void listFitsWidestEntry();
     void listFollowsNewEntries();
@@ -113,6 +115,39 @@ void PortBoxTest::entryToolTip()
     port.serialNumber = serialNumber;
     port.stableLink = stableLink;
     QCOMPARE(PortBox::toolTip(port), toolTip);
+    QCOMPARE(PortBox::toolTip(PortList::Entry(port)), toolTip);
+}
+
+void PortBoxTest::serverToolTip_data()
+{
+    QTest::addColumn<int>("holder");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("toolTip");
+
+    QTest::newRow("the TNC program found") << int(KissServers::Holder::Program) << "Dire Wolf"
+                                           << "direwolf"
+                                           << "A KISS TNC over TCP on this machine: Dire Wolf (direwolf) listens at "
+                                              "this port.";
+    QTest::newRow("another program at its usual port")
+            << int(KissServers::Holder::OtherProgram) << "Dire Wolf"
+            << "nc"
+            << "nc listens at this port, where Dire Wolf usually listens: it may be no KISS TNC.";
+    QTest::newRow("the holder not told") << int(KissServers::Holder::Unknown) << "Fldigi" << QString()
+                                         << "A KISS TNC over TCP on this machine: Fldigi usually listens at this "
+                                            "port.";
+}
+
+void PortBoxTest::serverToolTip()
+{
+    QFETCH(int, holder);
+    QFETCH(QString, program);
+    QFETCH(QString, executable);
+    QFETCH(QString, toolTip);
+
+    const KissServers::Server server{8001, program, executable, KissServers::Holder(holder)};
+    QCOMPARE(PortBox::toolTip(server), toolTip);
+    QCOMPARE(PortBox::toolTip(PortList::Entry(server)), toolTip);
 }
 
 void PortBoxTest::listFitsWidestEntry_data()

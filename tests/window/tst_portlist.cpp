@@ -20,6 +20,7 @@
 #include <algorithm>
 
 Q_DECLARE_METATYPE(QList<PortList::FoundPort>)
+Q_DECLARE_METATYPE(QList<KissServers::Server>)
 
 namespace QTest {
 
@@ -40,6 +41,8 @@ class PortListTest : public QObject
 private slots:
     void merged_data();
     void merged();
+    void offered_data();
+    void offered();
     void linksByDevice();
     void bluetoothPorts_data();
     void bluetoothPorts();
@@ -179,6 +182,56 @@ void PortListTest::merged()
     QFETCH(QList<PortList::FoundPort>, entries);
 
     QCOMPARE(PortList::merged(foundPorts), entries);
+}
+
+void PortListTest::offered_data()
+{
+    QTest::addColumn<QList<PortList::FoundPort>>("foundPorts");
+    QTest::addColumn<QList<KissServers::Server>>("servers");
+    QTest::addColumn<QStringList>("names");
+
+    const QStringList eight = PortList::defaultNames();
+    const KissServers::Server direwolf{8001, QStringLiteral("Dire Wolf"), QStringLiteral("direwolf"),
+                                       KissServers::Holder::Program};
+    const KissServers::Server fldigi{7342, QStringLiteral("Fldigi"), QString(), KissServers::Holder::Unknown};
+
+    QTest::newRow("nothing found, nothing listening")
+            << QList<PortList::FoundPort>() << QList<KissServers::Server>() << eight;
+    QTest::newRow("serial ports first, the servers in their order after them")
+            << QList<PortList::FoundPort>{found(QStringLiteral("/dev/ttyUSB0"), QStringLiteral("FT232R")),
+                                          found(QStringLiteral("COM3"), QStringLiteral("USB Serial Port"))}
+            << QList<KissServers::Server>{direwolf, fldigi}
+            << eight
+                    + QStringList{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("localhost:8001"),
+                                  QStringLiteral("localhost:7342")};
+    QTest::newRow("a server and no serial port found")
+            << QList<PortList::FoundPort>() << QList<KissServers::Server>{direwolf}
+            << eight + QStringList{QStringLiteral("localhost:8001")};
+}
+
+void PortListTest::offered()
+{
+    QFETCH(QList<PortList::FoundPort>, foundPorts);
+    QFETCH(QList<KissServers::Server>, servers);
+    QFETCH(QStringList, names);
+
+    const QList<PortList::Entry> entries = PortList::offered(foundPorts, servers);
+
+    QStringList shown;
+    for (const PortList::Entry &entry : entries)
+        shown.append(PortList::nameOf(entry));
+    QCOMPARE(shown, names);
+    // Each entry says what it is: the serial ports as merged, each server with its facts.
+    const QList<PortList::FoundPort> serial = PortList::merged(foundPorts);
+    for (int i = 0; i < entries.size(); ++i) {
+        if (i < serial.size()) {
+            QVERIFY(std::holds_alternative<PortList::FoundPort>(entries.at(i)));
+            QCOMPARE(std::get<PortList::FoundPort>(entries.at(i)), serial.at(i));
+        } else {
+            QVERIFY(std::holds_alternative<KissServers::Server>(entries.at(i)));
+            QVERIFY(std::get<KissServers::Server>(entries.at(i)) == servers.at(i - serial.size()));
+        }
+    }
 }
 
 void PortListTest::linksByDevice()
