@@ -31,6 +31,11 @@ QString PortSession::portName() const
     return m_portName;
 }
 
+bool PortSession::isSerial() const
+{
+    return m_link == m_serial;
+}
+
 bool PortSession::open(const QString &name)
 {
     if (m_state != State::Closed)

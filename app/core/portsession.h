@@ -53,6 +53,10 @@ public:
     State state() const { return m_state; }
     // The device the port has open, or was last asked to open.
     QString portName() const;
+    // Whether the port that is open, or was opened last, is a serial device rather than a TNC
+    // program on the network; it stays so while the port closes and once it has closed. A name
+    // refused before any link saw it changes nothing.
+    bool isSerial() const;
     // What the port has received, kept until a burst is due; dropped when the port has closed.
     Receiver &receiver() { return *m_receiver; }
 

@@ -231,7 +231,7 @@ void Dialog::onFramesNotSent(int count, PortSession::NotSentCause cause)
     if (cause == PortSession::NotSentCause::NeverConnected)
         reason = tr("%n queued frame(s) were not sent: the connection to the TNC program never came up.", nullptr,
                     count);
-    else if (PortAddress::isSerial(m_session->portName()))
+    else if (m_session->isSerial())
         reason = tr("%n queued frame(s) were not sent: the device took them more slowly than the line rate allows.",
                     nullptr, count);
     else
@@ -243,7 +243,7 @@ void Dialog::onFramesNotSent(int count, PortSession::NotSentCause cause)
 void Dialog::showPortState(PortSession::State state)
 {
     // A TNC program on the network speaks KISS alone: it has no command mode to be taken from.
-    m_report->setTncCommandsAllowed(state == PortSession::State::Open && PortAddress::isSerial(m_session->portName()));
+    m_report->setTncCommandsAllowed(state == PortSession::State::Open && m_session->isSerial());
     // Neither button while queued frames still go out.
     m_form->CloseButton->setEnabled(state == PortSession::State::Open);
     m_form->OpenButton->setEnabled(state == PortSession::State::Closed);
