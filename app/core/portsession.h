@@ -93,7 +93,7 @@ signals:
 private:
     void setState(State state);
     bool openNetwork(const PortAddress::Address &address);
-    void onConnectFailed(TcpLink::Failure failure, const QString &systemText);
+    void onConnectFailed(OpenFailure::Kind failure, const QString &systemText);
     void onLinkGone(int framesNotSent);
     void onLinkClosed(int framesNotSent, NotSentCause cause);
     // Emits stateChanged(Closed).
