@@ -15,6 +15,8 @@ PortSession::PortSession(QObject *parent)
 {
     for (PortLink *link : {static_cast<PortLink *>(m_serial), static_cast<PortLink *>(m_tcp)}) {
         connect(link, &PortLink::received, m_receiver, &Receiver::receive);
+        // After the receiver, as a port tells readyRead once its buffer holds the bytes.
+        connect(link, &PortLink::received, this, &PortSession::readyRead);
         connect(link, &PortLink::wentAway, this, &PortSession::onLinkGone);
         connect(link, &PortLink::closed, this, &PortSession::onLinkClosed);
     }

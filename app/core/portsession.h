@@ -57,7 +57,8 @@ public:
     // program on the network; it stays so while the port closes and once it has closed. A name
     // refused before any link saw it changes nothing.
     bool isSerial() const;
-    // What the port has received, kept until a burst is due; dropped when the port has closed.
+    // What the port has received, kept until a burst is due; dropped when the port has closed. Its
+    // settle time starts again at each readyRead().
     Receiver &receiver() { return *m_receiver; }
 
     // Opens the device read-write at the rate last set; tells openFailed() when it cannot, and
@@ -80,6 +81,8 @@ public:
 
 signals:
     void stateChanged(PortSession::State state);
+    // Bytes arrived, however few, and the receiver has them.
+    void readyRead();
     void openFailed(const OpenFailure::Cause &cause);
     // Once for each device or TNC that goes away while the port is open or closing: after the
     // receiver has reported the burst that came before, and before the state turns Closed. So

@@ -127,7 +127,8 @@ Dialog::Dialog(QWidget *parent)
     connect(m_form->OpenButton, &QPushButton::clicked, this, &Dialog::onOpenButtonClicked);
     connect(m_form->CloseButton, &QPushButton::clicked, this, &Dialog::onCloseButtonClicked);
     connect(m_form->sendButton, &QPushButton::clicked, this, &Dialog::onSendButtonClicked);
-    connect(&m_session->receiver(), &Receiver::reportDue, this, &Dialog::onReadyRead);
+    connect(m_session, &PortSession::readyRead, this, &Dialog::onReadyRead);
+    connect(&m_session->receiver(), &Receiver::reportDue, this, &Dialog::processReceivedData);
     connect(m_session, &PortSession::stateChanged, this, &Dialog::showPortState);
     connect(m_session, &PortSession::openFailed, this, &Dialog::onOpenFailed);
     connect(m_session, &PortSession::broke, this, &Dialog::onPortBroke);
@@ -189,12 +190,14 @@ void Dialog::onSendButtonClicked()
     m_session->writeFrame(Kiss::testFrame(m_form->Callsign->text()));
 }
 
-// The session's receiver has a burst due for its report.
+// Each arrival starts the receiver's settle time again: a burst is reported once the line has
+// been quiet that long.
 void Dialog::onReadyRead()
 {
-    processReceivedData();
+    m_session->receiver().restartSettle();
 }
 
+// The receiver has a burst due for its report.
 void Dialog::processReceivedData()
 {
     Receiver &receiver = m_session->receiver();
