@@ -57,8 +57,9 @@ public:
     // program on the network; it stays so while the port closes and once it has closed. A name
     // refused before any link saw it changes nothing.
     bool isSerial() const;
-    // What the port has received, kept until a burst is due; dropped when the port has closed. Its
-    // settle time starts again at each readyRead().
+    // What the port has received, kept until a burst is due; dropped when the port has closed.
+    // Whoever shows the reports starts its settle time again at each readyRead(), as the window
+    // does.
     Receiver &receiver() { return *m_receiver; }
 
     // Opens the device read-write at the rate last set; tells openFailed() when it cannot, and

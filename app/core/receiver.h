@@ -12,8 +12,8 @@
 
 #include <chrono>
 
-// What the TNC sends, kept in bursts: each arrival joins the burst, whose settle time whoever
-// watches the port starts again on each arrival, and once the line has been quiet that long a
+// What the TNC sends, kept in bursts: each arrival joins the burst, and restartSettle(), called at
+// each arrival, starts the burst's settle time again; once the line has been quiet that long a
 // burst of at least ReportThreshold bytes is due for a report. It takes bytes from whatever
 // connection has them, and knows nothing of it.
 class Receiver : public QObject
