@@ -47,6 +47,42 @@ std::optional<Kind> unfitName(const QString &portName)
     return std::nullopt;
 }
 
+std::optional<Cause> unfitNetworkName(const PortAddress::Address &address, const QString &typedName)
+{
+    Cause cause;
+    cause.typedName = typedName;
+    if (address.kind == PortAddress::Kind::Faulty) {
+        cause.kind = Kind::NetworkNameFault;
+        cause.nameFault = address.fault;
+        return cause;
+    }
+    if (const auto agw = KissServers::agwPortAt(address.host, address.port)) {
+        cause.kind = Kind::AgwPort;
+        cause.tcpPort = address.port;
+        cause.tncProgram = agw->program;
+        cause.kissPorts = agw->kissPorts;
+        return cause;
+    }
+    return std::nullopt;
+}
+
+Cause causeOfConnect(Kind kind, const QString &systemReason, const QString &typedName, quint16 tcpPort)
+{
+    Cause cause;
+    cause.kind = kind;
+    cause.systemReason = systemReason;
+    cause.typedName = typedName;
+    cause.tcpPort = tcpPort;
+    // Another program at a TNC program's usual port is no TNC to send the user to.
+    if (kind == Kind::ConnectionRefused) {
+        for (const KissServers::Server &server : KissServers::listening()) {
+            if (server.holder != KissServers::Holder::OtherProgram)
+                cause.listeningTncs.append(server);
+        }
+    }
+    return cause;
+}
+
 QStringList lockDirectories()
 {
     return {QStringLiteral("/var/lock"),         QStringLiteral("/etc/locks"), QStringLiteral("/var/spool/locks"),

@@ -90,6 +90,16 @@ Cause causeOf(QSerialPort::SerialPortError error, const QString &portName);
 // What a permission error stands for on this platform, as causeOf tells it.
 Cause causeOfPermissionError(const QString &portName);
 
+// What keeps a name for a TNC on the network from being connected to, found before any connect: a
+// name that can be no TNC's, or the AGW port of a TNC program of this machine, which would take
+// the test frame and answer nothing a user could read. Nothing where neither.
+std::optional<Cause> unfitNetworkName(const PortAddress::Address &address, const QString &typedName);
+
+// Why the connect to a TNC program on the network failed, as TcpLink tells it, for the name the
+// user typed and the TCP port it names. As the serial warning lists the ports found, a refused
+// connect lists the TNC programs that do listen on this machine.
+Cause causeOfConnect(Kind kind, const QString &systemReason, const QString &typedName, quint16 tcpPort);
+
 // What keeps a name from naming any device, found without opening anything: a control character
 // (the library would end the name at a NUL and open, and lock, another device), or a name longer
 // than the system takes for the device or for the lock file named after it. Nothing where neither.

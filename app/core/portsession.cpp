@@ -2,7 +2,6 @@
 
 #include "portsession.h"
 
-#include "kissservers.h"
 #include "seriallink.h"
 
 #include <QEventLoopLocker>
@@ -16,6 +15,8 @@ PortSession::PortSession(QObject *parent)
 {
     for (PortLink *link : {static_cast<PortLink *>(m_serial), static_cast<PortLink *>(m_tcp)}) {
         connect(link, &PortLink::received, m_receiver, &Receiver::receive);
+        // After the receiver, as a port tells readyRead once its buffer holds the bytes.
+        connect(link, &PortLink::received, this, &PortSession::readyRead);
         connect(link, &PortLink::wentAway, this, &PortSession::onLinkGone);
         connect(link, &PortLink::closed, this, &PortSession::onLinkClosed);
     }
@@ -29,6 +30,11 @@ PortSession::~PortSession() = default;
 QString PortSession::portName() const
 {
     return m_portName;
+}
+
+bool PortSession::isSerial() const
+{
+    return m_link == m_serial;
 }
 
 bool PortSession::open(const QString &name)
@@ -84,23 +90,8 @@ void PortSession::setState(State state)
 
 bool PortSession::openNetwork(const PortAddress::Address &address)
 {
-    if (address.kind == PortAddress::Kind::Faulty) {
-        OpenFailure::Cause cause;
-        cause.kind = OpenFailure::Kind::NetworkNameFault;
-        cause.nameFault = address.fault;
-        cause.typedName = m_portName;
-        emit openFailed(cause);
-        return false;
-    }
-    // Connected to, the AGW port would take the test frame and answer nothing a user could read.
-    if (const auto agw = KissServers::agwPortAt(address.host, address.port)) {
-        OpenFailure::Cause cause;
-        cause.kind = OpenFailure::Kind::AgwPort;
-        cause.typedName = m_portName;
-        cause.tcpPort = address.port;
-        cause.tncProgram = agw->program;
-        cause.kissPorts = agw->kissPorts;
-        emit openFailed(cause);
+    if (const std::optional<OpenFailure::Cause> unfit = OpenFailure::unfitNetworkName(address, m_portName)) {
+        emit openFailed(*unfit);
         return false;
     }
     m_link = m_tcp;
@@ -110,37 +101,9 @@ bool PortSession::openNetwork(const PortAddress::Address &address)
     return m_state == State::Open;
 }
 
-void PortSession::onConnectFailed(TcpLink::Failure failure, const QString &systemText)
+void PortSession::onConnectFailed(OpenFailure::Kind failure, const QString &systemText)
 {
-    OpenFailure::Cause cause;
-    switch (failure) {
-    case TcpLink::Failure::Refused:
-        cause.kind = OpenFailure::Kind::ConnectionRefused;
-        break;
-    case TcpLink::Failure::HostNotFound:
-        cause.kind = OpenFailure::Kind::HostNotFound;
-        break;
-    case TcpLink::Failure::TimedOut:
-        cause.kind = OpenFailure::Kind::NoAnswer;
-        break;
-    case TcpLink::Failure::Unreachable:
-        cause.kind = OpenFailure::Kind::NetworkUnreachable;
-        break;
-    case TcpLink::Failure::Other:
-        break;
-    }
-    // As the serial warning lists the ports found, this one lists the TNC programs that do listen;
-    // another program at a TNC program's usual port is no TNC to send the user to.
-    if (cause.kind == OpenFailure::Kind::ConnectionRefused) {
-        for (const KissServers::Server &server : KissServers::listening()) {
-            if (server.holder != KissServers::Holder::OtherProgram)
-                cause.listeningTncs.append(server);
-        }
-    }
-    cause.systemReason = systemText;
-    cause.typedName = m_portName;
-    cause.tcpPort = m_networkPort;
-    emit openFailed(cause);
+    emit openFailed(OpenFailure::causeOfConnect(failure, systemText, m_portName, m_networkPort));
     becomeClosed();
 }
 

@@ -53,7 +53,13 @@ public:
     State state() const { return m_state; }
     // The device the port has open, or was last asked to open.
     QString portName() const;
+    // Whether the port that is open, or was opened last, is a serial device rather than a TNC
+    // program on the network; it stays so while the port closes and once it has closed. A name
+    // refused before any link saw it changes nothing.
+    bool isSerial() const;
     // What the port has received, kept until a burst is due; dropped when the port has closed.
+    // Whoever shows the reports starts its settle time again at each readyRead(), as the window
+    // does.
     Receiver &receiver() { return *m_receiver; }
 
     // Opens the device read-write at the rate last set; tells openFailed() when it cannot, and
@@ -76,6 +82,8 @@ public:
 
 signals:
     void stateChanged(PortSession::State state);
+    // Bytes arrived, however few, and the receiver has them.
+    void readyRead();
     void openFailed(const OpenFailure::Cause &cause);
     // Once for each device or TNC that goes away while the port is open or closing: after the
     // receiver has reported the burst that came before, and before the state turns Closed. So
@@ -89,7 +97,7 @@ signals:
 private:
     void setState(State state);
     bool openNetwork(const PortAddress::Address &address);
-    void onConnectFailed(TcpLink::Failure failure, const QString &systemText);
+    void onConnectFailed(OpenFailure::Kind failure, const QString &systemText);
     void onLinkGone(int framesNotSent);
     void onLinkClosed(int framesNotSent, NotSentCause cause);
     // Emits stateChanged(Closed).

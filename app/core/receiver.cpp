@@ -22,6 +22,10 @@ void Receiver::setSettleTime(std::chrono::milliseconds time)
 void Receiver::receive(const QByteArray &bytes)
 {
     m_waiting.append(bytes);
+}
+
+void Receiver::restartSettle()
+{
     m_settle.start();
 }
 

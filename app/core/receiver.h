@@ -12,9 +12,10 @@
 
 #include <chrono>
 
-// What the TNC sends, kept in bursts: each arrival joins the burst and starts its settle time
-// again, and once the line has been quiet that long a burst of at least ReportThreshold bytes is
-// due for a report. It takes bytes from whatever connection has them, and knows nothing of it.
+// What the TNC sends, kept in bursts: each arrival joins the burst, and restartSettle(), called at
+// each arrival, starts the burst's settle time again; once the line has been quiet that long a
+// burst of at least ReportThreshold bytes is due for a report. It takes bytes from whatever
+// connection has them, and knows nothing of it.
 class Receiver : public QObject
 {
     Q_OBJECT
@@ -27,8 +28,11 @@ public:
     // Tests wait less than the user does.
     void setSettleTime(std::chrono::milliseconds time);
 
-    // Bytes as they arrive, however few.
+    // Bytes as they arrive, however few, kept with the burst.
     void receive(const QByteArray &bytes);
+    // Bytes have arrived: the burst waiting is due once the line has been quiet for the settle
+    // time from now.
+    void restartSettle();
     // The line has ended, as when the device went away: a burst that waits is due at once,
     // as if the line had gone quiet.
     void reportNow();

@@ -18,17 +18,17 @@ constexpr qsizetype WriteBatchBytes = 4096;
 constexpr qint64 ReadPerTurnBytes = 256 * 1024;
 constexpr qint64 ReadChunkBytes = 64 * 1024;
 
-TcpLink::Failure failureOf(SystemSocket::ErrorKind kind)
+OpenFailure::Kind failureOf(SystemSocket::ErrorKind kind)
 {
     switch (kind) {
     case SystemSocket::ErrorKind::Refused:
-        return TcpLink::Failure::Refused;
+        return OpenFailure::Kind::ConnectionRefused;
     case SystemSocket::ErrorKind::Unreachable:
-        return TcpLink::Failure::Unreachable;
+        return OpenFailure::Kind::NetworkUnreachable;
     case SystemSocket::ErrorKind::TimedOut:
-        return TcpLink::Failure::TimedOut;
+        return OpenFailure::Kind::NoAnswer;
     default:
-        return TcpLink::Failure::Other;
+        return OpenFailure::Kind::Other;
     }
 }
 
@@ -115,7 +115,7 @@ void TcpLink::onFound(const QByteArrayList &addresses)
 void TcpLink::onLookupFailed(const QString &systemText)
 {
     if (m_state == State::Connecting)
-        failConnect(Failure::HostNotFound, systemText);
+        failConnect(OpenFailure::Kind::HostNotFound, systemText);
 }
 
 void TcpLink::connectToNextAddress()
@@ -167,7 +167,7 @@ void TcpLink::onConnectAnswered(int error)
         writeNextFrames();
 }
 
-void TcpLink::failConnect(Failure failure, const QString &systemText)
+void TcpLink::failConnect(OpenFailure::Kind failure, const QString &systemText)
 {
     reset();
     m_state = State::Closed;
@@ -216,7 +216,7 @@ void TcpLink::onTncGone()
 void TcpLink::onBoundUp()
 {
     if (m_state == State::Connecting) {
-        failConnect(Failure::TimedOut, QString());
+        failConnect(OpenFailure::Kind::NoAnswer, QString());
     } else if (m_state == State::Closing) {
         finish(framesNotSent(), NotSentCause::TimeLimit);
     }

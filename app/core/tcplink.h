@@ -3,6 +3,7 @@
 #ifndef TCPLINK_H
 #define TCPLINK_H
 
+#include "openfailure.h"
 #include "portlink.h"
 #include "systemsocket.h"
 
@@ -36,15 +37,6 @@ public:
     };
     Q_ENUM(State)
 
-    enum class Failure {
-        Refused, // nothing listens at the port
-        HostNotFound,
-        TimedOut, // no connection within the bound
-        Unreachable, // the network has no way to the host
-        Other,
-    };
-    Q_ENUM(Failure)
-
     // About as long as a user waits for a button's answer before trying again.
     static constexpr int DefaultBoundMs = 5000;
 
@@ -68,8 +60,10 @@ public:
 
 signals:
     void connected();
-    // The link is Closed again; the system's own words, if any, come with the failure.
-    void connectFailed(TcpLink::Failure failure, const QString &systemText);
+    // The link is Closed again; the system's own words, if any, come with the failure, which is one
+    // of ConnectionRefused, HostNotFound, NoAnswer (no connection within the bound),
+    // NetworkUnreachable and Other.
+    void connectFailed(OpenFailure::Kind failure, const QString &systemText);
     // Besides: wentAway() when the TNC closes or resets the connection, counting the frames not
     // handed whole to the system; closed() with NeverConnected for a close while connecting.
 
@@ -78,7 +72,7 @@ private:
     void onLookupFailed(const QString &systemText);
     void connectToNextAddress();
     void onConnectAnswered(int error);
-    void failConnect(Failure failure, const QString &systemText);
+    void failConnect(OpenFailure::Kind failure, const QString &systemText);
     void onReadable();
     void onBoundUp();
     void writeNextFrames();

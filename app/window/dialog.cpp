@@ -89,7 +89,8 @@ Dialog::Dialog(QWidget *parent)
     connect(m_form->OpenButton, &QPushButton::clicked, this, &Dialog::onOpenButtonClicked);
     connect(m_form->CloseButton, &QPushButton::clicked, this, &Dialog::onCloseButtonClicked);
     connect(m_form->sendButton, &QPushButton::clicked, this, &Dialog::onSendButtonClicked);
-    connect(&m_session->receiver(), &Receiver::reportDue, this, &Dialog::onReadyRead);
+    connect(m_session, &PortSession::readyRead, this, &Dialog::onReadyRead);
+    connect(&m_session->receiver(), &Receiver::reportDue, this, &Dialog::processReceivedData);
     connect(m_session, &PortSession::stateChanged, this, &Dialog::showPortState);
     connect(m_session, &PortSession::openFailed, this, &Dialog::onOpenFailed);
     connect(m_session, &PortSession::broke, this, &Dialog::onPortBroke);
@@ -151,12 +152,14 @@ void Dialog::onSendButtonClicked()
     m_session->writeFrame(Kiss::testFrame(m_form->Callsign->text()));
 }
 
-// The session's receiver has a burst due for its report.
+// Each arrival starts the receiver's settle time again: a burst is reported once the line has
+// been quiet that long.
 void Dialog::onReadyRead()
 {
-    processReceivedData();
+    m_session->receiver().restartSettle();
 }
 
+// The receiver has a burst due for its report.
 void Dialog::processReceivedData()
 {
     Receiver &receiver = m_session->receiver();
@@ -193,7 +196,7 @@ void Dialog::onFramesNotSent(int count, PortSession::NotSentCause cause)
     if (cause == PortSession::NotSentCause::NeverConnected)
         reason = tr("%n queued frame(s) were not sent: the connection to the TNC program never came up.", nullptr,
                     count);
-    else if (PortAddress::isSerial(m_session->portName()))
+    else if (m_session->isSerial())
         reason = tr("%n queued frame(s) were not sent: the device took them more slowly than the line rate allows.",
                     nullptr, count);
     else
@@ -205,7 +208,7 @@ void Dialog::onFramesNotSent(int count, PortSession::NotSentCause cause)
 void Dialog::showPortState(PortSession::State state)
 {
     // A TNC program on the network speaks KISS alone: it has no command mode to be taken from.
-    m_report->setTncCommandsAllowed(state == PortSession::State::Open && PortAddress::isSerial(m_session->portName()));
+    m_report->setTncCommandsAllowed(state == PortSession::State::Open && m_session->isSerial());
     // Neither button while queued frames still go out.
     m_form->CloseButton->setEnabled(state == PortSession::State::Open);
     m_form->OpenButton->setEnabled(state == PortSession::State::Closed);

@@ -19,6 +19,7 @@ private slots:
     void initTestCase();
     void opensWritesAndReports();
     void closeLetsQueuedFramesOutFirst();
+    void kindIsThatOfThePortOpened();
     void serverGoesAway_data();
     void serverGoesAway();
     void failedOpenIsTold_data();
@@ -93,6 +94,27 @@ void NetworkSessionTest::closeLetsQueuedFramesOutFirst()
     QCOMPARE(server.receivedBeforeEnd(), QueuedFrames * FrameSize);
     QVERIFY(server.receive(0, 0) == q0qq.repeated(QueuedFrames));
     QCOMPARE(log.events, QStringList({"Open", "Closing", "Closed"}));
+}
+
+// The window asks while the port closes and once it has closed: the TNC program's connection
+// takes no commands for a serial TNC, and a close out of time is the TNC's, not a device's.
+void NetworkSessionTest::kindIsThatOfThePortOpened()
+{
+    TncServer server;
+    PortSession session;
+    QVERIFY(openOn(session, server));
+    QVERIFY(!session.isSerial());
+    queueFrames(session, QueuedFrames);
+
+    session.close();
+    QCOMPARE(session.state(), PortSession::State::Closing);
+    QVERIFY(!session.isSerial());
+    QTRY_COMPARE(session.state(), PortSession::State::Closed);
+    QVERIFY(!session.isSerial());
+
+    // A serial device is asked for, if it opens or not.
+    QVERIFY(!session.open(QStringLiteral("/no/such/tty")));
+    QVERIFY(session.isSerial());
 }
 
 void NetworkSessionTest::serverGoesAway_data()

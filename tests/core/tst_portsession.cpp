@@ -106,6 +106,7 @@ void PortSessionTest::opensAndCloses()
     QVERIFY(session.open(device.devicePath()));
     QCOMPARE(session.state(), PortSession::State::Open);
     QCOMPARE(session.portName(), device.devicePath());
+    QVERIFY(session.isSerial());
     QCOMPARE(device.openCount(), 1);
     QCOMPARE(lineSpeed(device), speed_t(B9600));
 

@@ -55,6 +55,13 @@ struct SettlingReceiver
 {
     SettlingReceiver() { receiver.setSettleTime(Settle); }
 
+    // As the session hands them over and the window starts the settle time again.
+    void arrive(const QByteArray &bytes)
+    {
+        receiver.receive(bytes);
+        receiver.restartSettle();
+    }
+
     // Until the line has been quiet for the settle time.
     bool settle()
     {
@@ -98,7 +105,7 @@ void ReceiverTest::burst()
     QFETCH(QString, sender);
 
     SettlingReceiver line;
-    line.receiver.receive(data);
+    line.arrive(data);
     QVERIFY(line.receiver.isSettling());
     QVERIFY(line.due.isEmpty());
     QVERIFY(line.settle());
@@ -112,12 +119,12 @@ void ReceiverTest::burst()
 void ReceiverTest::fifteenBytesWaitForMore()
 {
     SettlingReceiver line;
-    line.receiver.receive(q0qq.left(15));
+    line.arrive(q0qq.left(15));
     QVERIFY(line.settle());
     QVERIFY(line.due.isEmpty());
 
     // The fifteen stayed: the next arrival completes them.
-    line.receiver.receive(q0qq.mid(15, 1));
+    line.arrive(q0qq.mid(15, 1));
     QVERIFY(line.settle());
     QCOMPARE(line.due.size(), 1);
     QCOMPARE(line.receiver.takeBurst(), q0qq.left(16));
@@ -127,11 +134,11 @@ void ReceiverTest::burstArrivesWithItsFirstBytes()
 {
     SettlingReceiver line;
     const QDateTime before = QDateTime::currentDateTime();
-    line.receiver.receive(q0qq.left(15));
+    line.arrive(q0qq.left(15));
     const QDateTime after = QDateTime::currentDateTime();
     QVERIFY(line.settle());
     // Later than the settle time, and not the burst's beginning.
-    line.receiver.receive(q0qq.mid(15));
+    line.arrive(q0qq.mid(15));
     QVERIFY(line.settle());
 
     QCOMPARE(line.due.size(), 1);
@@ -159,13 +166,13 @@ void ReceiverTest::reportConsumesEverything()
 
     SettlingReceiver line;
     for (qsizetype offset = 0; offset < data.size(); offset += 1024)
-        line.receiver.receive(data.mid(offset, 1024));
+        line.arrive(data.mid(offset, 1024));
     QVERIFY(line.settle());
     QCOMPARE(line.due.size(), 1);
     QCOMPARE(shownSender(line.receiver.takeBurst()), sender);
 
     // Had anything of the first burst stayed behind, these would push it over the threshold.
-    line.receiver.receive(q0qq.left(15));
+    line.arrive(q0qq.left(15));
     QVERIFY(line.settle());
     QCOMPARE(line.due.size(), 1);
     QCOMPARE(line.receiver.takeBurst(), QByteArray());
@@ -195,7 +202,7 @@ void ReceiverTest::streamIsReportedAfterItEnds()
     for (qsizetype offset = 0; offset < data.size(); offset += pieceSize) {
         if (offset > 0)
             QTest::qWait(GapMs);
-        line.receiver.receive(data.mid(offset, pieceSize));
+        line.arrive(data.mid(offset, pieceSize));
     }
     QVERIFY2(line.due.isEmpty(), "reported before the stream ended");
     QVERIFY(line.settle());
@@ -222,7 +229,7 @@ void ReceiverTest::reportNowDoesNotWait()
     SettlingReceiver line;
     line.receiver.setSettleTime(60s);
     if (!data.isEmpty())
-        line.receiver.receive(data);
+        line.arrive(data);
     line.receiver.reportNow();
 
     QVERIFY(!line.receiver.isSettling());
@@ -234,14 +241,14 @@ void ReceiverTest::reportNowDoesNotWait()
 void ReceiverTest::clearDropsWhatWaits()
 {
     SettlingReceiver line;
-    line.receiver.receive(q0qq);
+    line.arrive(q0qq);
     QVERIFY(line.settle());
-    line.receiver.receive(q0qq.left(15));
+    line.arrive(q0qq.left(15));
     line.receiver.clear();
 
     QVERIFY(!line.receiver.isSettling());
     QCOMPARE(line.receiver.takeBurst(), QByteArray());
-    line.receiver.receive(q0qq.mid(15, 1));
+    line.arrive(q0qq.mid(15, 1));
     QVERIFY(line.settle());
     QCOMPARE(line.due.size(), 1);
     QCOMPARE(line.receiver.takeBurst(), QByteArray());
@@ -252,9 +259,9 @@ void ReceiverTest::burstNotTakenIsDropped()
 {
     const QByteArray second = kissFrameFrom("9c6e8a9c6264");
     SettlingReceiver line;
-    line.receiver.receive(q0qq);
+    line.arrive(q0qq);
     QVERIFY(line.settle());
-    line.receiver.receive(second);
+    line.arrive(second);
     QVERIFY(line.settle());
 
     QCOMPARE(line.due.size(), 2);

@@ -44,9 +44,9 @@ public:
     explicit LinkLog(TcpLink &link)
     {
         connect(&link, &TcpLink::connected, this, [this] { events.append(QStringLiteral("connected")); });
-        connect(&link, &TcpLink::connectFailed, this, [this](TcpLink::Failure failure, const QString &text) {
-            events.append(QStringLiteral("failed: ")
-                          + QString::fromLatin1(QMetaEnum::fromType<TcpLink::Failure>().valueToKey(int(failure))));
+        connect(&link, &TcpLink::connectFailed, this, [this](OpenFailure::Kind kind, const QString &text) {
+            events.append(QStringLiteral("failed"));
+            failure = kind;
             systemText = text;
         });
         connect(&link, &TcpLink::received, this, [this](const QByteArray &bytes) {
@@ -62,6 +62,7 @@ public:
     }
 
     QStringList events;
+    OpenFailure::Kind failure = OpenFailure::Kind::Other;
     QString systemText;
     QByteArray received;
     int notSent = -1;
@@ -84,7 +85,7 @@ bool connectTo(TcpLink &link, TncServer &server)
 
 void TcpLinkTest::initTestCase()
 {
-    qRegisterMetaType<TcpLink::Failure>();
+    qRegisterMetaType<OpenFailure::Kind>();
 }
 
 void TcpLinkTest::connectsWritesAndReads_data()
@@ -187,7 +188,8 @@ void TcpLinkTest::connectRunsOutOfTime()
 
     QTRY_COMPARE_WITH_TIMEOUT(link.state(), TcpLink::State::Closed, 10000);
     QVERIFY(clock.elapsed() >= ShortBoundMs);
-    QCOMPARE(log.events, QStringList{QStringLiteral("failed: TimedOut")});
+    QCOMPARE(log.events, QStringList{QStringLiteral("failed")});
+    QCOMPARE(log.failure, OpenFailure::Kind::NoAnswer);
 }
 
 // The close's bound holds, the frames that did not go out are counted, and what went out is

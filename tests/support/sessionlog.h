@@ -21,6 +21,8 @@ public:
     explicit SessionLog(PortSession &session)
     {
         session.receiver().setSettleTime(ShortSettle);
+        // As the window does on each arrival.
+        connect(&session, &PortSession::readyRead, &session.receiver(), &Receiver::restartSettle);
         connect(&session, &PortSession::stateChanged, this, [this](PortSession::State state) {
             events.append(QString::fromLatin1(QMetaEnum::fromType<PortSession::State>().valueToKey(int(state))));
         });
