@@ -163,10 +163,7 @@ QList<Listener> localListeners()
     const QList<Program> known = programs();
     for (const QByteArray &pid : processIds()) {
         const QString executable = executableOf(pid);
-        const bool isTnc = std::any_of(known.cbegin(), known.cend(), [&executable](const Program &program) {
-            return program.executables.contains(executable.toLower());
-        });
-        if (!isTnc) {
+        if (!programOf(known, executable)) {
             others.insert(pid, executable);
             continue;
         }

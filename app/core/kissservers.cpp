@@ -31,14 +31,6 @@ QByteArray addressBytes(const QByteArray &hex)
     return bytes;
 }
 
-// The known TNC program an executable is, by its name as the system gives it.
-QList<Program>::const_iterator programOf(const QList<Program> &known, const QString &executable)
-{
-    const QString name = executable.toLower();
-    return std::find_if(known.cbegin(), known.cend(),
-                        [&name](const Program &program) { return program.executables.contains(name); });
-}
-
 } // namespace
 
 bool operator==(const UsualPort &a, const UsualPort &b)
@@ -74,6 +66,15 @@ QList<Program> programs()
     };
 }
 
+const Program *programOf(const QList<Program> &known, const QString &executable)
+{
+    const QString name = executable.toLower();
+    const auto program = std::find_if(known.cbegin(), known.cend(), [&name](const Program &candidate) {
+        return candidate.executables.contains(name);
+    });
+    return program == known.cend() ? nullptr : &*program;
+}
+
 QList<Server> servers(const QList<Listener> &listeners)
 {
     const QList<Program> known = programs();
@@ -83,8 +84,7 @@ QList<Server> servers(const QList<Listener> &listeners)
         Server server;
         server.port = listener.port;
         server.executable = listener.executable;
-        const auto program = programOf(known, listener.executable);
-        if (program != known.cend()) {
+        if (const Program *program = programOf(known, listener.executable)) {
             if (listener.port == listener.configuredAgwPort.value_or(program->agwPort))
                 continue;
             server.program = program->name;
@@ -115,9 +115,8 @@ std::optional<AgwPort> agwPortIn(const QList<Listener> &listeners, quint16 port)
 {
     const QList<Program> known = programs();
     for (const Listener &listener : listeners) {
-        const auto program = programOf(known, listener.executable);
-        if (listener.port != port || program == known.cend()
-            || port != listener.configuredAgwPort.value_or(program->agwPort))
+        const Program *program = programOf(known, listener.executable);
+        if (listener.port != port || !program || port != listener.configuredAgwPort.value_or(program->agwPort))
             continue;
         AgwPort agw{program->name, {}};
         for (const Listener &other : listeners) {

@@ -41,6 +41,10 @@ struct Program
 
 QList<Program> programs();
 
+// Which of the known programs the executable is, by its name as the system gives it; nullptr where
+// none is.
+const Program *programOf(const QList<Program> &known, const QString &executable);
+
 // A socket that listens for connections from this machine.
 struct Listener
 {

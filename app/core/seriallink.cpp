@@ -126,9 +126,7 @@ void SerialLink::close()
     }
     const qint64 queued = queuedBytes(*held);
     if (queued == 0) {
-        closePort();
-        becomeClosed();
-        emit closed(0, NotSentCause::TimeLimit);
+        endClose(0);
         return;
     }
     // The watch goes on: a device that vanishes meanwhile still ends the close.
@@ -239,9 +237,7 @@ void SerialLink::closeSent()
         closeBroken();
         return;
     }
-    closePort();
-    becomeClosed();
-    emit closed(0, NotSentCause::TimeLimit);
+    endClose(0);
 }
 
 void SerialLink::closeBroken()
@@ -269,10 +265,7 @@ void SerialLink::closeAtTimeLimit()
         return;
     }
     // What the driver holds still goes out after the close, as the device takes it.
-    const int notSent = framesNotWritten();
-    closePort();
-    becomeClosed();
-    emit closed(notSent, NotSentCause::TimeLimit);
+    endClose(framesNotWritten());
 }
 
 void SerialLink::closeBlocking()
@@ -308,6 +301,13 @@ void SerialLink::closePort()
     m_drain = nullptr;
     // A device that goes while the port closes is still heard.
     m_watch->stop();
+}
+
+void SerialLink::endClose(int framesNotSent)
+{
+    closePort();
+    becomeClosed();
+    emit closed(framesNotSent, NotSentCause::TimeLimit);
 }
 
 void SerialLink::becomeClosed()

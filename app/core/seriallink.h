@@ -87,6 +87,8 @@ private:
     void closePort();
     // Forgets the closed port's frames.
     void becomeClosed();
+    // The close is over: the port closed, its frames forgotten, and closed() told.
+    void endClose(int framesNotSent);
 
     QSerialPort *m_port = nullptr;
     DeviceWatch *m_watch = nullptr;

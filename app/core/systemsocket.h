@@ -41,8 +41,7 @@ bool isIpv6Address(const QString &text);
 // with the error in *error, when the system gives none.
 Handle openFor(const QByteArray &address, int *error);
 // Starts the socket's connect to the address: 0 when it has begun or is done, the error when it
-// failed at once. The socket tells by becoming writable (or, on Windows, by its exception) that
-// connectError() has the result; on Windows only if its notifiers were set up before.
+// failed at once. ConnectWatch tells when it is over.
 int startConnect(Handle socket, const QByteArray &address);
 // 0 once the connect has succeeded; the error that ended it otherwise.
 int connectError(Handle socket);

@@ -237,22 +237,29 @@ void TcpLink::writeNextFrames()
             takeBatch();
         }
         int error = 0;
-        const qint64 sent = SystemSocket::send(m_socket, m_batch.constData() + m_handedOver,
-                                               m_batch.size() - m_handedOver, &error);
-        if (sent < 0) {
+        if (!sendOfBatch(&error)) {
             if (SystemSocket::kindOf(error) == SystemSocket::ErrorKind::WouldBlock)
                 m_writeNotifier->setEnabled(true);
             else
                 onTncGone();
             return;
         }
-        m_handedOver += sent;
-        if (m_handedOver == m_batch.size()) {
-            m_batch.clear();
-            m_batchFrames.clear();
-            m_handedOver = 0;
-        }
     }
+}
+
+bool TcpLink::sendOfBatch(int *error)
+{
+    const qint64 sent
+            = SystemSocket::send(m_socket, m_batch.constData() + m_handedOver, m_batch.size() - m_handedOver, error);
+    if (sent < 0)
+        return false;
+    m_handedOver += sent;
+    if (m_handedOver == m_batch.size()) {
+        m_batch.clear();
+        m_batchFrames.clear();
+        m_handedOver = 0;
+    }
+    return true;
 }
 
 void TcpLink::takeBatch()
@@ -299,14 +306,9 @@ void TcpLink::closeBlocking()
             takeBatch();
         }
         int error = 0;
-        const qint64 sent = SystemSocket::send(m_socket, m_batch.constData() + m_handedOver,
-                                               m_batch.size() - m_handedOver, &error);
-        if (sent >= 0) {
-            m_handedOver += sent;
-            if (m_handedOver == m_batch.size())
-                m_batch.clear();
-        } else if (SystemSocket::kindOf(error) != SystemSocket::ErrorKind::WouldBlock
-                   || !SystemSocket::waitUntilWritable(m_socket, int(deadline.remainingTime()))) {
+        if (!sendOfBatch(&error)
+            && (SystemSocket::kindOf(error) != SystemSocket::ErrorKind::WouldBlock
+                || !SystemSocket::waitUntilWritable(m_socket, int(deadline.remainingTime())))) {
             break;
         }
     }

@@ -77,6 +77,9 @@ private:
     void onBoundUp();
     void writeNextFrames();
     void takeBatch();
+    // Hands the system what it takes now of the batch, which is done with once all of it has gone;
+    // false, with the system's error, where it took nothing.
+    bool sendOfBatch(int *error);
     int framesNotSent() const;
     void onTncGone();
     void closeBlocking();

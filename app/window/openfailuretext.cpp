@@ -150,11 +150,11 @@ QString help(const OpenFailure::Cause &cause)
     case OpenFailure::Kind::NetworkNameFault:
         return tr("A TNC on the network is named HOST:PORT, such as localhost:8001, or [::1]:8001 for an IPv6 "
                   "address.");
-    case OpenFailure::Kind::ConnectionRefused:
-        if (cause.listeningTncs.isEmpty())
-            return refusedHelp(shownPortName(cause.typedName), cause.tcpPort);
-        return refusedHelp(shownPortName(cause.typedName), cause.tcpPort) + QLatin1Char(' ')
-                + listeningHelp(cause.listeningTncs);
+    case OpenFailure::Kind::ConnectionRefused: {
+        const QString refused = refusedHelp(shownPortName(cause.typedName), cause.tcpPort);
+        return cause.listeningTncs.isEmpty() ? refused
+                                             : refused + QLatin1Char(' ') + listeningHelp(cause.listeningTncs);
+    }
     case OpenFailure::Kind::HostNotFound:
         return tr("No machine was found by the name in %1: check the name, or type the machine's address instead.")
                 .arg(shownPortName(cause.typedName));
