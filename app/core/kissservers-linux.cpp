@@ -167,8 +167,7 @@ QList<Listener> localListeners()
             others.insert(pid, executable);
             continue;
         }
-        const std::optional<quint16> agwPort
-                = executable == QLatin1String("direwolf") ? direwolfAgwPort(pid) : std::nullopt;
+        const std::optional<quint16> agwPort = readsDirewolfConfig(executable) ? direwolfAgwPort(pid) : std::nullopt;
         for (const quint64 inode : takeSocketsOf(pid, wanted))
             owners.insert(inode, {pid.toLongLong(), executable, agwPort});
     }

@@ -63,6 +63,9 @@ QList<Program> programs()
              8000},
             {QStringLiteral("the UZ7HO sound modem"), {QStringLiteral("soundmodem.exe")}, 8000},
             {QStringLiteral("Fldigi"), {QStringLiteral("fldigi"), QStringLiteral("fldigi.exe")}, 0},
+            // The relay from 127.0.0.1 to the loopback TNC's Dire Wolf, which listens in a network of
+            // its own; a relay of its own for each port.
+            {QStringLiteral("Pelkor Tester's loopback TNC"), {QStringLiteral("loopback-relay")}, 0},
     };
 }
 
@@ -73,6 +76,13 @@ const Program *programOf(const QList<Program> &known, const QString &executable)
         return candidate.executables.contains(name);
     });
     return program == known.cend() ? nullptr : &*program;
+}
+
+bool readsDirewolfConfig(const QString &executable)
+{
+    // The loopback TNC starts its relays in its Dire Wolf's directory, where they find its
+    // configuration as Dire Wolf does.
+    return executable == QLatin1String("direwolf") || executable == QLatin1String("loopback-relay");
 }
 
 QList<Server> servers(const QList<Listener> &listeners)
@@ -120,8 +130,12 @@ std::optional<AgwPort> agwPortIn(const QList<Listener> &listeners, quint16 port)
             continue;
         AgwPort agw{program->name, {}};
         for (const Listener &other : listeners) {
-            if (listener.pid != 0 && other.pid == listener.pid && other.port != port
-                && !agw.kissPorts.contains(other.port))
+            // Its own other ports, or those of a process of the same program that names the same AGW
+            // port, as each relay of the loopback TNC does.
+            const bool sameProcess = listener.pid != 0 && other.pid == listener.pid;
+            const bool sameConfig = listener.configuredAgwPort && other.configuredAgwPort == listener.configuredAgwPort
+                    && programOf(known, other.executable) == program;
+            if ((sameProcess || sameConfig) && other.port != port && !agw.kissPorts.contains(other.port))
                 agw.kissPorts.append(other.port);
         }
         std::sort(agw.kissPorts.begin(), agw.kissPorts.end());

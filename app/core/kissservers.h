@@ -45,6 +45,10 @@ QList<Program> programs();
 // none is.
 const Program *programOf(const QList<Program> &known, const QString &executable);
 
+// Returns whether the executable reads Dire Wolf's configuration, whose AGWPORT line tells its AGW
+// port: Dire Wolf, and the loopback TNC's relay; false for any other or an empty name.
+bool readsDirewolfConfig(const QString &executable);
+
 // A socket that listens for connections from this machine.
 struct Listener
 {
@@ -90,7 +94,9 @@ struct AgwPort
     QList<quint16> kissPorts;
 };
 
-// Whether the port of this machine is the AGW port of the TNC program that listens there.
+// Returns the TNC program whose AGW port the port of this machine is, with the KISS ports of the
+// same process or of a process of the same program that names the same AGW port; nothing where no
+// known program's AGW port it is.
 std::optional<AgwPort> agwPortIn(const QList<Listener> &listeners, quint16 port);
 
 // The same for a host and port as typed: only a name of this machine is looked up.

@@ -56,6 +56,7 @@ private slots:
     void namesTheProgramThatListens_data();
     void namesTheProgramThatListens();
 #if defined(Q_OS_LINUX)
+    void readsDirewolfsAgwPortFromItsConfiguration_data();
     void readsDirewolfsAgwPortFromItsConfiguration();
 #endif
 #if defined(Q_OS_WIN)
@@ -93,6 +94,15 @@ Listener listener(quint16 port, const QString &executable, qint64 pid = 0)
     found.port = port;
     found.pid = pid;
     found.executable = executable;
+    return found;
+}
+
+// Returns a relay of the loopback TNC, in a process of its own, with the AGW port its configuration
+// names.
+Listener relay(quint16 port, qint64 pid, quint16 agwPort)
+{
+    Listener found = listener(port, QStringLiteral("loopback-relay"), pid);
+    found.configuredAgwPort = agwPort;
     return found;
 }
 
@@ -284,6 +294,12 @@ void KissServersTest::servers_data()
             << QList<Server>{server(8100, modem, QString(), Holder::Unknown)};
     QTest::newRow("Linux's soundmodem is no sound modem of these")
             << QList<Listener>{listener(8200, QStringLiteral("soundmodem"))} << QList<Server>();
+    const QString loopback = QStringLiteral("Pelkor Tester's loopback TNC");
+    const QString relayName = QStringLiteral("loopback-relay");
+    QTest::newRow("the loopback TNC's relays, its AGW relay left out")
+            << QList<Listener>{relay(24001, 11, 24002), relay(24002, 12, 24002), relay(25001, 13, 0)}
+            << QList<Server>{server(24001, loopback, relayName, Holder::Program),
+                             server(25001, loopback, relayName, Holder::Program)};
     QTest::newRow("once for IPv4 and IPv6, by what tells the most")
             << QList<Listener>{listener(8001, QString()), listener(8001, direwolf), listener(8001, QString())}
             << QList<Server>{server(8001, wolf, direwolf, Holder::Program)};
@@ -316,6 +332,11 @@ void KissServersTest::agwPortIn_data()
     QTest::newRow("the sound modem's, with no KISS port")
             << QList<Listener>{listener(8000, QStringLiteral("QtSoundModem"), 9)} << quint16(8000)
             << QStringLiteral("QtSoundModem") << QList<quint16>();
+    // Each port in a relay of its own: the other relays that name the same AGW port are its KISS ports.
+    QTest::newRow("the loopback TNC's, with its KISS port")
+            << QList<Listener>{relay(24002, 12, 24002), relay(24001, 11, 24002), relay(25001, 13, 25002),
+                               relay(25002, 14, 25002), relay(26001, 15, 0),     listener(8001, direwolf, 16)}
+            << quint16(24002) << QStringLiteral("Pelkor Tester's loopback TNC") << QList<quint16>{24001};
     QTest::newRow("a KISS port") << QList<Listener>{listener(8000, direwolf, 7), listener(8001, direwolf, 7)}
                                  << quint16(8001) << QString() << QList<quint16>();
     QTest::newRow("8000 held by another program") << QList<Listener>{listener(8000, QStringLiteral("python3"), 7)}
@@ -446,13 +467,31 @@ void KissServersTest::namesTheProgramThatListens()
 }
 
 #if defined(Q_OS_LINUX)
+void KissServersTest::readsDirewolfsAgwPortFromItsConfiguration_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("program");
+
+    // Named relative to the directory Dire Wolf was started in, as a user gives it.
+    QTest::newRow("Dire Wolf") << QStringLiteral("direwolf")
+                               << QStringList{QStringLiteral("-c"), QStringLiteral("direwolf.conf")}
+                               << QStringLiteral("Dire Wolf");
+    // Started in its Dire Wolf's directory, where it names no configuration.
+    QTest::newRow("the loopback TNC's relay")
+            << QStringLiteral("loopback-relay") << QStringList() << QStringLiteral("Pelkor Tester's loopback TNC");
+}
+
 void KissServersTest::readsDirewolfsAgwPortFromItsConfiguration()
 {
-    // Named relative to the directory Dire Wolf was started in, as a user gives it.
-    ChildListener child(QStringLiteral("direwolf"), {QStringLiteral("-c"), QStringLiteral("direwolf.conf")});
+    QFETCH(QString, name);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, program);
+
+    ChildListener child(name, arguments);
     QVERIFY(child.isListening());
     QFile comm(QStringLiteral("/proc/%1/comm").arg(child.pid()));
-    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() != "direwolf")
+    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() != name.toUtf8())
         QSKIP("The system names the child by another name than it was started by");
     QFile config(QDir(child.directory()).filePath(QStringLiteral("direwolf.conf")));
     QVERIFY(config.open(QIODevice::WriteOnly));
@@ -468,7 +507,7 @@ void KissServersTest::readsDirewolfsAgwPortFromItsConfiguration()
     QCOMPARE(offered, QList<quint16>{child.first()});
     const std::optional<KissServers::AgwPort> agw = KissServers::agwPortAt(QStringLiteral("127.0.0.1"), child.second());
     QVERIFY(agw);
-    QCOMPARE(agw->program, QStringLiteral("Dire Wolf"));
+    QCOMPARE(agw->program, program);
     QCOMPARE(agw->kissPorts, QList<quint16>{child.first()});
     // Another machine's port is never this machine's program's.
     QVERIFY(!KissServers::agwPortAt(QStringLiteral("radio-pi.lan"), child.second()));
