@@ -5,22 +5,34 @@
 #include "reportprobe.h"
 #include "testerwindow.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+
+#if defined(Q_OS_LINUX)
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#endif
 
 namespace {
 
@@ -28,12 +40,20 @@ namespace {
 constexpr int RoundTripMs = 20000;
 constexpr int StartMs = 20000;
 
+// An address of this test's network that is not a loopback one, on an interface of its own;
+// empty where the test could not make one.
+QString outsideAddress;
+// Set by main() before Qt starts any thread: why the test has no network of its own, if it has none.
+QString namespaceFault;
+
 // scripts/loopback-tnc, the TNC a user starts by hand, started for the test.
 class LoopbackTnc
 {
 public:
-    explicit LoopbackTnc(const QStringList &options = {})
+    explicit LoopbackTnc(const QStringList &options = {},
+                         const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
+        m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
                          [this] { m_output += QString::fromLocal8Bit(m_process.readAllStandardOutput()); });
@@ -45,10 +65,11 @@ public:
     LoopbackTnc &operator=(const LoopbackTnc &) = delete;
 
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
-    bool isReady() const
-    {
-        return !device().isEmpty() && !network().isEmpty() && direwolfPid() > 0 && !directory().isEmpty();
-    }
+    bool isReady() const { return isReadyAsDevice() && !network().isEmpty(); }
+    // Ready on its pseudo-terminal, the one way it offers where it cannot make a network of its own.
+    bool isReadyAsDevice() const { return !device().isEmpty() && direwolfPid() > 0 && !directory().isEmpty(); }
+    qint64 pid() const { return m_process.processId(); }
+    int exitCode() const { return m_process.exitCode(); }
     QString device() const { return field(QStringLiteral("^device (/dev/\\S+)$")); }
     // Dire Wolf's KISS TCP port, as the port box takes it.
     QString network() const { return field(QStringLiteral("^network (localhost:\\d+)$")); }
@@ -103,6 +124,109 @@ private:
     QString m_output;
 };
 
+// Returns the processes that the process started, and those they started, to the last, but those
+// that have ended and wait to be reaped; none where /proc cannot be read.
+QList<qint64> descendantsOf(qint64 ancestor)
+{
+    QHash<qint64, qint64> parents;
+    QList<qint64> ended;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isNumber = false;
+        const qint64 pid = entry.toLongLong(&isNumber);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!isNumber || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // The state and the parent follow the name in parentheses, which may hold anything.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        parents.insert(pid, fields.value(1).toLongLong());
+        if (fields.value(0) == "Z")
+            ended.append(pid);
+    }
+    QList<qint64> found;
+    for (auto process = parents.cbegin(); process != parents.cend(); ++process) {
+        if (ended.contains(process.key()))
+            continue;
+        for (qint64 parent = process.value(); parent > 1; parent = parents.value(parent)) {
+            if (parent == ancestor) {
+                found.append(process.key());
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// Returns whether an address as /proc/net/tcp or tcp6 prints it, as 32-bit words in the machine's
+// order, is a loopback one: 127.0.0.0/8, ::1, or 127.0.0.0/8 mapped into IPv6; false for text that
+// is no address.
+bool isLoopback(const QByteArray &hex)
+{
+    QByteArray bytes;
+    for (qsizetype at = 0; at + 8 <= hex.size(); at += 8) {
+        const quint32 word = hex.mid(at, 8).toUInt(nullptr, 16);
+        bytes.append(reinterpret_cast<const char *>(&word), sizeof word);
+    }
+    if (bytes.size() == 4)
+        return bytes.at(0) == 127;
+    static const QByteArray mapped = QByteArray(10, '\0') + "\xff\xff";
+    return bytes == QByteArray(15, '\0') + '\x01' || (bytes.startsWith(mapped) && bytes.at(12) == 127);
+}
+
+// Returns the sockets that listen, or for UDP wait for any sender, at an address other than
+// loopback in the process's network, each as its table and ADDRESS:PORT in hexadecimal; none where
+// that network has no interface but lo, which nothing outside it reaches, or where the process has
+// ended. Where its network cannot be read, that is returned as the one entry.
+QStringList listenersOutsideLoopback(qint64 pid)
+{
+    const QString net = QStringLiteral("/proc/%1/net/").arg(pid);
+    QFile devices(net + QStringLiteral("dev"));
+    if (!devices.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)))
+            return {};
+        return {QStringLiteral("(%1 unreadable)").arg(devices.fileName())};
+    }
+    QStringList interfaces;
+    for (const QByteArray &line : devices.readAll().split('\n').mid(2)) {
+        if (line.contains(':'))
+            interfaces.append(QString::fromLatin1(line.left(line.indexOf(':')).trimmed()));
+    }
+    if (interfaces == QStringList{QStringLiteral("lo")})
+        return {};
+    QStringList found;
+    // The state of a listening TCP socket, and that of an unconnected UDP one.
+    const QList<QPair<QString, QByteArray>> tables{{QStringLiteral("tcp"), "0A"},
+                                                   {QStringLiteral("tcp6"), "0A"},
+                                                   {QStringLiteral("udp"), "07"},
+                                                   {QStringLiteral("udp6"), "07"}};
+    for (const auto &table : tables) {
+        QFile file(net + table.first);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : file.readAll().split('\n').mid(1)) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 3 && fields.at(3) == table.second && !isLoopback(fields.at(1).split(':').value(0)))
+                found.append(table.first + QLatin1Char(' ') + QString::fromLatin1(fields.at(1)));
+        }
+    }
+    return found;
+}
+
+// Returns whether a TCP connection to the IPv4 address and port is taken; false where none can be
+// made.
+bool connects(const QString &address, quint16 port)
+{
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    const bool taken = client >= 0 && ::inet_pton(AF_INET, address.toLatin1().constData(), &to.sin_addr) == 1
+            && ::connect(client, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0;
+    if (client >= 0)
+        ::close(client);
+    return taken;
+}
+
 bool isDirewolf(qint64 pid)
 {
     QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
@@ -135,6 +259,10 @@ class LoopbackTest : public QObject
 private slots:
     void initTestCase();
     void listensAtItsOwnPortOnly();
+    void opensNothingToTheNetwork_data();
+    void opensNothingToTheNetwork();
+    void offersTheDeviceAloneWithoutANetworkOfItsOwn();
+    void saysWhatToInstallWithoutSocat();
     void offeredByNameInThePortList();
     void roundTrip_data();
     void roundTrip();
@@ -155,6 +283,23 @@ void LoopbackTest::initTestCase()
             QFAIL(reason);
         QSKIP(reason);
     }
+    // Both ends of a virtual cable in the test's network, one with an address: a host of a LAN
+    // would reach the loopback TNC through that.
+    const QString ip = QStandardPaths::findExecutable(QStringLiteral("ip"),
+                                                      {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    const QList<QStringList> commands{
+            {"link", "add", "pelkor0", "type", "veth", "peer", "name", "pelkor1"},
+            {"address", "add", "10.78.0.1/24", "dev", "pelkor0"},
+            {"link", "set", "pelkor0", "up"},
+            {"link", "set", "pelkor1", "up"},
+    };
+    bool cabled = namespaceFault.isEmpty() && !ip.isEmpty();
+    for (const QStringList &arguments : commands)
+        cabled = cabled && QProcess::execute(ip, arguments) == 0;
+    if (cabled)
+        outsideAddress = QStringLiteral("10.78.0.1");
+    else if (namespaceFault.isEmpty())
+        namespaceFault = QStringLiteral("The test's network could not be given a second interface");
 
     m_tnc = std::make_unique<LoopbackTnc>();
     QTRY_VERIFY_WITH_TIMEOUT(m_tnc->isReady() || !m_tnc->isRunning(), StartMs);
@@ -174,8 +319,119 @@ void LoopbackTest::listensAtItsOwnPortOnly()
     QCOMPARE(ports, QStringList{m_tnc->network()});
 }
 
-// The port list names Dire Wolf at the KISS port it was given, and leaves out its AGW port, which
-// is not opened either.
+void LoopbackTest::opensNothingToTheNetwork_data()
+{
+    QTest::addColumn<QStringList>("options");
+
+    QTest::newRow("KISS") << QStringList();
+    QTest::newRow("KISS and AGW") << QStringList{QStringLiteral("--agw")};
+}
+
+// A host of the LAN reaches none of its ports, and nothing it starts listens at another address
+// than loopback in a network that has another interface.
+void LoopbackTest::opensNothingToTheNetwork()
+{
+    QFETCH(QStringList, options);
+    if (outsideAddress.isEmpty())
+        QSKIP(qPrintable(namespaceFault));
+
+    LoopbackTnc tnc(options);
+    const bool agw = options.contains(QStringLiteral("--agw"));
+    QTRY_VERIFY_WITH_TIMEOUT((tnc.isReady() && agw != tnc.agw().isEmpty()) || !tnc.isRunning(), StartMs);
+    QVERIFY2(tnc.isReady() && agw != tnc.agw().isEmpty(), qPrintable(tnc.output()));
+
+    QStringList ports{tnc.network()};
+    if (agw)
+        ports.append(tnc.agw());
+    for (const QString &name : ports) {
+        const quint16 port = quint16(name.section(QLatin1Char(':'), -1).toUInt());
+        QVERIFY2(connects(QStringLiteral("127.0.0.1"), port), qPrintable(name));
+        QVERIFY2(!connects(outsideAddress, port),
+                 qPrintable(outsideAddress + QLatin1Char(':') + QString::number(port)));
+    }
+    const QList<qint64> started = descendantsOf(tnc.pid());
+    // Dire Wolf, the relay of each port on this side and one beside Dire Wolf.
+    QVERIFY2(started.contains(tnc.direwolfPid()), qPrintable(tnc.output()));
+    QVERIFY(started.size() >= 1 + 2 * ports.size());
+    for (const qint64 pid : started)
+        QVERIFY2(listenersOutsideLoopback(pid).isEmpty(),
+                 qPrintable(listenersOutsideLoopback(pid).join(QLatin1Char('\n'))));
+}
+
+// Where no network of its own can be made, it offers its pseudo-terminal alone, says why, and
+// listens nowhere.
+void LoopbackTest::offersTheDeviceAloneWithoutANetworkOfItsOwn()
+{
+    // An unshare that cannot make a namespace, as where the system allows none.
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    QFile unshare(bin.filePath(QStringLiteral("unshare")));
+    QVERIFY(unshare.open(QIODevice::WriteOnly));
+    unshare.write("#!/bin/sh\necho 'unshare: unshare failed: Operation not permitted' >&2\nexit 1\n");
+    unshare.close();
+    QVERIFY(unshare.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"),
+                       bin.path() + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+
+    LoopbackTnc tnc({QStringLiteral("--agw")}, environment);
+    QTRY_VERIFY_WITH_TIMEOUT(tnc.isReadyAsDevice() || !tnc.isRunning(), StartMs);
+    QVERIFY2(tnc.isReadyAsDevice(), qPrintable(tnc.output()));
+    QVERIFY2(tnc.output().contains(QStringLiteral("so Dire Wolf is offered on its pseudo-terminal alone, without "
+                                                  "KISS over TCP or AGW")),
+             qPrintable(tnc.output()));
+    QVERIFY(tnc.network().isEmpty());
+    QVERIFY(tnc.agw().isEmpty());
+    for (const qint64 pid : descendantsOf(tnc.pid())) {
+        for (const QString &table : {QStringLiteral("tcp"), QStringLiteral("tcp6")}) {
+            QFile file(QStringLiteral("/proc/%1/net/%2").arg(pid).arg(table));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray sockets = file.readAll();
+            // Its sockets, by their inodes, are none of the listening ones.
+            for (const QFileInfo &fd : QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryInfoList(QDir::System)) {
+                const QString target = fd.symLinkTarget();
+                const QRegularExpression inode(QStringLiteral("socket:\\[(\\d+)\\]$"));
+                const QString number = inode.match(target).captured(1);
+                if (number.isEmpty())
+                    continue;
+                for (const QByteArray &line : sockets.split('\n')) {
+                    const QList<QByteArray> fields = line.simplified().split(' ');
+                    QVERIFY2(fields.size() < 10 || fields.at(9) != number.toLatin1() || fields.at(3) != "0A",
+                             line.constData());
+                }
+            }
+        }
+    }
+
+    TesterWindow window;
+    window.open(tnc.device());
+    QVERIFY2(window.isShownOpen(),
+             window.warnings().isEmpty() ? "" : qPrintable(window.warnings().first()->informativeText()));
+    window.transmit(QStringLiteral("Q0QQ"));
+    QTRY_VERIFY2_WITH_TIMEOUT(!window.receivedLines().isEmpty(), qPrintable(tnc.output()), RoundTripMs);
+    QCOMPARE(window.receivedLines(), QStringList{QStringLiteral("Packet Received From: Q0QQ  ")});
+}
+
+// Without its relay it starts nothing, and names the package to install.
+void LoopbackTest::saysWhatToInstallWithoutSocat()
+{
+    // A PATH with the shell and Dire Wolf alone.
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    for (const QString &program : {QStringLiteral("bash"), QStringLiteral("direwolf")})
+        QVERIFY(QFile::link(QStandardPaths::findExecutable(program), bin.filePath(program)));
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), bin.path());
+
+    LoopbackTnc tnc({}, environment);
+    QTRY_VERIFY_WITH_TIMEOUT(!tnc.isRunning(), StartMs);
+    QCOMPARE(tnc.exitCode(), 69);
+    QVERIFY2(tnc.output().contains(QStringLiteral("Install it with: sudo apt-get install socat")),
+             qPrintable(tnc.output()));
+}
+
+// The port list names the loopback TNC at its KISS port, by the relay that listens there, and
+// leaves out its AGW port, which is not opened either but named as such, with its KISS port.
 void LoopbackTest::offeredByNameInThePortList()
 {
     LoopbackTnc tnc({QStringLiteral("--agw")});
@@ -187,14 +443,16 @@ void LoopbackTest::offeredByNameInThePortList()
     QTRY_VERIFY(box->findText(tnc.network()) >= 0);
     QCOMPARE(box->findText(tnc.agw()), -1);
     const QString tip = box->itemData(box->findText(tnc.network()), Qt::ToolTipRole).toString();
-    QVERIFY2(tip.contains(QStringLiteral("Dire Wolf (direwolf) listens at this port")), qPrintable(tip));
+    QVERIFY2(tip.contains(QStringLiteral("Pelkor Tester's loopback TNC (loopback-relay) listens at this port")),
+             qPrintable(tip));
 
     window.open(tnc.agw());
     QTRY_COMPARE(window.warnings().size(), 1);
     const QMessageBox *warning = window.warnings().first();
     QCOMPARE(TesterWindow::textOf(warning), QStringLiteral("Could not open the port %1.").arg(tnc.agw()));
     QCOMPARE(warning->informativeText(),
-             QStringLiteral("%1 is the AGW port of Dire Wolf, which takes no KISS.\n\nDire Wolf takes KISS at %2.")
+             QStringLiteral("%1 is the AGW port of Pelkor Tester's loopback TNC, which takes no KISS.\n\n"
+                            "Pelkor Tester's loopback TNC takes KISS at %2.")
                      .arg(shownPortName(tnc.agw()), tnc.network()));
     QVERIFY(window.isShownClosed());
 }
@@ -302,5 +560,57 @@ void LoopbackTest::cleanupTestCase()
     QVERIFY2(!isLinkLeftBehind(device, stopped), "/tmp/kisstnc is left behind");
 }
 
-QTEST_MAIN(LoopbackTest)
+namespace {
+
+#if defined(Q_OS_LINUX)
+bool writeFile(const char *path, const QByteArray &text)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+// Returns why the test could not have a network of its own, empty once it has: root makes one
+// outright, anyone else in a user namespace of their own, as the loopback TNC does. Only a process
+// of one thread may make a user namespace: this runs before Qt starts.
+QString enterNetworkOfItsOwn()
+{
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWNET | (uid == 0 ? 0 : CLONE_NEWUSER)) != 0)
+        return QStringLiteral("This machine gives the test no network namespace of its own: %1")
+                .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (uid != 0
+        && (!writeFile("/proc/self/setgroups", "deny")
+            || !writeFile("/proc/self/uid_map", QByteArray::number(uid).prepend("0 ") + " 1")
+            || !writeFile("/proc/self/gid_map", QByteArray::number(gid).prepend("0 ") + " 1")))
+        return QStringLiteral("The user namespace could not be mapped");
+    // Its loopback interface starts down.
+    const int control = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = control >= 0 && ::ioctl(control, SIOCGIFFLAGS, &request) == 0;
+    request.ifr_flags |= IFF_UP;
+    up = up && ::ioctl(control, SIOCSIFFLAGS, &request) == 0;
+    if (control >= 0)
+        ::close(control);
+    return up ? QString() : QStringLiteral("The namespace's loopback interface could not be brought up");
+}
+#endif
+
+} // namespace
+
+// In a network of its own, where one can be made, so that an interface besides lo can be added
+// there; the other tests run either way.
+int main(int argc, char *argv[])
+{
+#if defined(Q_OS_LINUX)
+    namespaceFault = enterNetworkOfItsOwn();
+#else
+    namespaceFault = QStringLiteral("Only Linux has network namespaces");
+#endif
+    QApplication application(argc, argv);
+    LoopbackTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_loopback.moc"
