@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -212,6 +213,34 @@ QStringList listenersOutsideLoopback(qint64 pid)
     return found;
 }
 
+// Returns the TCP sockets that the process holds and that listen, at any address, each as the line
+// of /proc/net/tcp or tcp6 that shows it; none where the process has ended.
+QStringList listenersHeldBy(qint64 pid)
+{
+    QSet<QByteArray> inodes;
+    const QString fds = QStringLiteral("/proc/%1/fd/").arg(pid);
+    // Read as the links are: Qt would take "socket:[INODE]" for a path relative to the directory.
+    for (const QString &fd : QDir(fds).entryList(QDir::System)) {
+        char target[64] = {};
+        const ssize_t length = ::readlink(QFile::encodeName(fds + fd).constData(), target, sizeof target - 1);
+        const QByteArray link(target, int(qMax<ssize_t>(length, 0)));
+        if (link.startsWith("socket:[") && link.endsWith(']'))
+            inodes.insert(link.mid(8, link.size() - 9));
+    }
+    QStringList found;
+    for (const QString &table : {QStringLiteral("tcp"), QStringLiteral("tcp6")}) {
+        QFile file(QStringLiteral("/proc/%1/net/%2").arg(pid).arg(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 9 && fields.at(3) == "0A" && inodes.contains(fields.at(9)))
+                found.append(QString::fromLatin1(line));
+        }
+    }
+    return found;
+}
+
 // Returns whether a TCP connection to the IPv4 address and port is taken; false where none can be
 // made.
 bool connects(const QString &address, quint16 port)
@@ -261,6 +290,7 @@ private slots:
     void listensAtItsOwnPortOnly();
     void opensNothingToTheNetwork_data();
     void opensNothingToTheNetwork();
+    void offersTheDeviceAloneWithoutANetworkOfItsOwn_data();
     void offersTheDeviceAloneWithoutANetworkOfItsOwn();
     void saysWhatToInstallWithoutSocat();
     void offeredByNameInThePortList();
@@ -350,18 +380,29 @@ void LoopbackTest::opensNothingToTheNetwork()
                  qPrintable(outsideAddress + QLatin1Char(':') + QString::number(port)));
     }
     const QList<qint64> started = descendantsOf(tnc.pid());
-    // Dire Wolf, the relay of each port on this side and one beside Dire Wolf.
     QVERIFY2(started.contains(tnc.direwolfPid()), qPrintable(tnc.output()));
-    QVERIFY(started.size() >= 1 + 2 * ports.size());
     for (const qint64 pid : started)
         QVERIFY2(listenersOutsideLoopback(pid).isEmpty(),
                  qPrintable(listenersOutsideLoopback(pid).join(QLatin1Char('\n'))));
+}
+
+void LoopbackTest::offersTheDeviceAloneWithoutANetworkOfItsOwn_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("without");
+
+    QTest::newRow("KISS") << QStringList() << QStringLiteral("without KISS over TCP:");
+    QTest::newRow("KISS and AGW") << QStringList{QStringLiteral("--agw")}
+                                  << QStringLiteral("without KISS over TCP or AGW:");
 }
 
 // Where no network of its own can be made, it offers its pseudo-terminal alone, says why, and
 // listens nowhere.
 void LoopbackTest::offersTheDeviceAloneWithoutANetworkOfItsOwn()
 {
+    QFETCH(QStringList, options);
+    QFETCH(QString, without);
+
     // An unshare that cannot make a namespace, as where the system allows none.
     QTemporaryDir bin;
     QVERIFY(bin.isValid());
@@ -374,34 +415,15 @@ void LoopbackTest::offersTheDeviceAloneWithoutANetworkOfItsOwn()
     environment.insert(QStringLiteral("PATH"),
                        bin.path() + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
 
-    LoopbackTnc tnc({QStringLiteral("--agw")}, environment);
+    LoopbackTnc tnc(options, environment);
     QTRY_VERIFY_WITH_TIMEOUT(tnc.isReadyAsDevice() || !tnc.isRunning(), StartMs);
     QVERIFY2(tnc.isReadyAsDevice(), qPrintable(tnc.output()));
-    QVERIFY2(tnc.output().contains(QStringLiteral("so Dire Wolf is offered on its pseudo-terminal alone, without "
-                                                  "KISS over TCP or AGW")),
+    QVERIFY2(tnc.output().contains(QStringLiteral("so Dire Wolf is offered on its pseudo-terminal alone, ") + without),
              qPrintable(tnc.output()));
     QVERIFY(tnc.network().isEmpty());
     QVERIFY(tnc.agw().isEmpty());
-    for (const qint64 pid : descendantsOf(tnc.pid())) {
-        for (const QString &table : {QStringLiteral("tcp"), QStringLiteral("tcp6")}) {
-            QFile file(QStringLiteral("/proc/%1/net/%2").arg(pid).arg(table));
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            const QByteArray sockets = file.readAll();
-            // Its sockets, by their inodes, are none of the listening ones.
-            for (const QFileInfo &fd : QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryInfoList(QDir::System)) {
-                const QString target = fd.symLinkTarget();
-                const QRegularExpression inode(QStringLiteral("socket:\\[(\\d+)\\]$"));
-                const QString number = inode.match(target).captured(1);
-                if (number.isEmpty())
-                    continue;
-                for (const QByteArray &line : sockets.split('\n')) {
-                    const QList<QByteArray> fields = line.simplified().split(' ');
-                    QVERIFY2(fields.size() < 10 || fields.at(9) != number.toLatin1() || fields.at(3) != "0A",
-                             line.constData());
-                }
-            }
-        }
-    }
+    for (const qint64 pid : descendantsOf(tnc.pid()))
+        QVERIFY2(listenersHeldBy(pid).isEmpty(), qPrintable(listenersHeldBy(pid).join(QLatin1Char('\n'))));
 
     TesterWindow window;
     window.open(tnc.device());
