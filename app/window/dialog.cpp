@@ -9,6 +9,7 @@
 #include "portaddress.h"
 #include "portbox.h"
 #include "portname.h"
+#include "ratesearch.h"
 #include "reportbox.h"
 
 #include <QIcon>
@@ -81,6 +82,9 @@ Dialog::Dialog(QWidget *parent)
     m_form->label_3->setBuddy(m_form->Callsign);
 
     m_session = new PortSession(this);
+    // Gone with the session, whose line it holds.
+    m_search = new RateSearch(*m_session, m_session);
+    m_report->followRateSearch(*m_search);
     // The session keeps the rate from here on; the box hands it each one the user chooses.
     onBaudRateChanged(m_form->baudRateBox->currentIndex());
 
@@ -96,6 +100,10 @@ Dialog::Dialog(QWidget *parent)
     connect(m_session, &PortSession::broke, this, &Dialog::onPortBroke);
     connect(m_session, &PortSession::framesNotSent, this, &Dialog::onFramesNotSent);
     connect(m_report, &ReportBox::tncWriteRequested, m_session, &PortSession::writeFrame);
+    // The TNC's answer to the tester's own command is shown, however short.
+    connect(m_report, &ReportBox::tncWriteRequested, this, [this] { m_session->receiver().reportNextAtAnyLength(); });
+    connect(m_report, &ReportBox::rateSearchRequested, this, &Dialog::onRateSearchRequested);
+    connect(m_search, &RateSearch::found, this, &Dialog::onRateFound);
 }
 
 Dialog::~Dialog()
@@ -128,6 +136,9 @@ void Dialog::onPortNameChanged(const QString &name)
 
 void Dialog::onBaudRateChanged(int idx)
 {
+    // The user's own pick ends a search, whose rate would otherwise be put back over it.
+    if (m_search)
+        m_search->stop();
     m_session->setBaudRate(m_form->baudRateBox->itemData(idx, Qt::UserRole).toInt());
 }
 
@@ -203,6 +214,21 @@ void Dialog::onFramesNotSent(int count, PortSession::NotSentCause cause)
         reason = tr("%n queued frame(s) were not sent: the TNC program did not take them in time.", nullptr, count);
     warn(tr("The port %1 was closed before all test frames had gone out.").arg(shownPortName(m_session->portName())),
          reason);
+}
+
+// A second pick stops the search that runs.
+void Dialog::onRateSearchRequested()
+{
+    if (!m_search->stop())
+        m_search->start(m_form->baudRateBox->currentData(Qt::UserRole).toInt());
+}
+
+// The search has put the rate on the line already; the box shows it and keeps it for later opens.
+void Dialog::onRateFound(qint32 rate)
+{
+    const int index = m_form->baudRateBox->findData(rate, Qt::UserRole);
+    if (index >= 0)
+        m_form->baudRateBox->setCurrentIndex(index);
 }
 
 void Dialog::showPortState(PortSession::State state)

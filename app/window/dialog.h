@@ -8,6 +8,7 @@
 #include <QDialog>
 
 class DialogForm;
+class RateSearch;
 class ReportBox;
 
 class Dialog : public QDialog
@@ -37,6 +38,8 @@ private:
     void onOpenFailed(const OpenFailure::Cause &cause);
     void onPortBroke(PortSession::BreakCause cause, int framesNotSent);
     void onFramesNotSent(int count, PortSession::NotSentCause cause);
+    void onRateSearchRequested();
+    void onRateFound(qint32 rate);
     void showPortState(PortSession::State state);
     void showBaudRateFor(const QString &portName);
     void refreshPortList();
@@ -45,6 +48,7 @@ private:
     DialogForm *m_form = nullptr;
     PortSession *m_session = nullptr;
     ReportBox *m_report = nullptr;
+    RateSearch *m_search = nullptr;
 };
 
 #endif // DIALOG_H

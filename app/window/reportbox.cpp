@@ -4,6 +4,7 @@
 
 #include "burst.h"
 #include "kissmode.h"
+#include "ratesearch.h"
 #include "reportwords.h"
 
 #include <QClipboard>
@@ -25,6 +26,8 @@ constexpr int LineNumberProperty = QTextFormat::UserProperty;
 constexpr int NumberCycle = ReportBox::KeptLines;
 // And a line of text from a TNC in its command mode says so.
 constexpr int CommandModeTextProperty = QTextFormat::UserProperty + 1;
+// And a line of bytes that held no KISS frame offers to find the line rate first.
+constexpr int WrongRateProperty = QTextFormat::UserProperty + 2;
 
 QTextCharFormat formatAt(const QTextCursor &place)
 {
@@ -85,6 +88,8 @@ void ReportBox::report(const QByteArray &burst, const QDateTime &arrival, int ba
     numbered.setProperty(LineNumberProperty, (m_firstKept + int(m_details.size())) % NumberCycle);
     if (reading.kind == Burst::Kind::Text)
         numbered.setProperty(CommandModeTextProperty, true);
+    if (reading.kind == Burst::Kind::Unframed)
+        numbered.setProperty(WrongRateProperty, true);
     // One step for undo with the line itself.
     line.joinPreviousEditBlock();
     line.mergeCharFormat(numbered);
@@ -110,8 +115,52 @@ void ReportBox::note(const QString &text)
     QTextCharFormat plain = line.charFormat();
     plain.clearProperty(LineNumberProperty);
     plain.clearProperty(CommandModeTextProperty);
+    plain.clearProperty(WrongRateProperty);
     line.joinPreviousEditBlock();
     line.setCharFormat(plain);
+    line.endEditBlock();
+}
+
+void ReportBox::followRateSearch(const RateSearch &search)
+{
+    connect(&search, &RateSearch::trying, this, [this](qint32 rate) {
+        if (!m_rateTried)
+            searchNote(ReportWords::lineRateSearchStarted(rate));
+        showRateTried(rate);
+    });
+    connect(&search, &RateSearch::found, this, [this](qint32 rate, const LineAnswer::Answer &answer) {
+        m_rateTried.reset();
+        searchNote(ReportWords::lineRateFound(rate, answer), answer.kind != LineAnswer::Kind::Kiss);
+    });
+    connect(&search, &RateSearch::notFound, this, [this](qint32 userRate) {
+        m_rateTried.reset();
+        searchNote(ReportWords::lineRateNotFound(userRate));
+    });
+    connect(&search, &RateSearch::stopped, this, [this](qint32 userRate) {
+        m_rateTried.reset();
+        searchNote(ReportWords::lineRateSearchStopped(userRate));
+    });
+}
+
+void ReportBox::showRateTried(int rate)
+{
+    m_rateTried = rate;
+    // A menu left open shows the rate as it changes.
+    if (m_lineRateItem)
+        m_lineRateItem->setText(ReportWords::stopFindingLineRate(rate));
+}
+
+void ReportBox::searchNote(const QString &text, bool commandModeText)
+{
+    note(text);
+    if (!commandModeText)
+        return;
+    QTextCursor line(m_box->document()->lastBlock());
+    line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    QTextCharFormat quoting;
+    quoting.setProperty(CommandModeTextProperty, true);
+    line.joinPreviousEditBlock();
+    line.mergeCharFormat(quoting);
     line.endEditBlock();
 }
 
@@ -247,7 +296,7 @@ void ReportBox::addKissModeItems(QMenu &menu, const QTextCursor &place)
             item->setEnabled(m_tncCommandsAllowed);
             connect(item, &QAction::triggered, this, [write, family] {
                 const QByteArrayList commands = KissMode::commands(family);
-                QByteArrayList writes;
+                QByteArrayList writes{KissMode::emptyingOfLine()};
                 for (const QByteArray &command : commands)
                     writes.append(KissMode::written(command));
                 write(writes, ReportWords::commandsSent(commands));
@@ -259,4 +308,23 @@ void ReportBox::addKissModeItems(QMenu &menu, const QTextCursor &place)
     out->setStatusTip(ReportWords::outOfKissModeTip());
     out->setEnabled(m_tncCommandsAllowed);
     connect(out, &QAction::triggered, this, [write] { write({KissMode::returnFrame()}, ReportWords::returnSent()); });
+    addLineRateItem(menu, place);
+}
+
+void ReportBox::addLineRateItem(QMenu &menu, const QTextCursor &place)
+{
+    QAction *item = menu.addAction(m_rateTried ? ReportWords::stopFindingLineRate(*m_rateTried)
+                                               : ReportWords::findLineRate());
+    item->setToolTip(ReportWords::findLineRateTip());
+    item->setStatusTip(ReportWords::findLineRateTip());
+    item->setEnabled(m_tncCommandsAllowed);
+    // Shown in bold on a line that says the rate may be wrong.
+    if (!place.isNull() && formatAt(place).boolProperty(WrongRateProperty))
+        menu.setDefaultAction(item);
+    // The port may have closed while the menu was open.
+    connect(item, &QAction::triggered, this, [this] {
+        if (m_tncCommandsAllowed)
+            emit rateSearchRequested();
+    });
+    m_lineRateItem = item;
 }

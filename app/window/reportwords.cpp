@@ -97,7 +97,8 @@ QString ReportWords::family(KissMode::Family family)
 
 QString ReportWords::familyTip()
 {
-    return tr("Writes these commands to the TNC, each ended by a carriage return, as if typed at its prompt.");
+    return tr("Writes ^C and a carriage return, so that the TNC's input line is empty, then these commands, each "
+              "ended by a carriage return, as if typed at its prompt.");
 }
 
 QString ReportWords::outOfKissMode()
@@ -119,4 +120,45 @@ QString ReportWords::commandsSent(const QByteArrayList &commands)
 QString ReportWords::returnSent()
 {
     return tr("Sent to the TNC: the KISS Return frame C0 FF C0, which takes it out of KISS mode.");
+}
+
+QString ReportWords::findLineRate()
+{
+    return tr("Find the TNC's Line Rate");
+}
+
+QString ReportWords::stopFindingLineRate(int tryingRate)
+{
+    return tr("Stop Finding the Line Rate (trying %1 baud)").arg(tryingRate);
+}
+
+QString ReportWords::findLineRateTip()
+{
+    return tr("Listens at this rate, then writes ^C and a carriage return at one rate after another until the TNC "
+              "answers. It sends no frame, so the radio is not keyed.");
+}
+
+QString ReportWords::lineRateSearchStarted(int userRate)
+{
+    return tr("Finding the TNC's line rate: listening at %1 baud, then trying one rate after another.").arg(userRate);
+}
+
+QString ReportWords::lineRateFound(int rate, const LineAnswer::Answer &answer)
+{
+    if (answer.kind == LineAnswer::Kind::Kiss)
+        return tr("The TNC answers at %1 baud with a KISS frame: it is in KISS mode.").arg(rate);
+    return tr("The TNC answers at %1 baud: %2").arg(rate).arg(answer.quoteCut ? ellipsis + answer.quote : answer.quote);
+}
+
+QString ReportWords::lineRateNotFound(int userRate)
+{
+    return tr("The TNC answered at no line rate; the line is back at %1 baud. A TNC in KISS mode answers nothing "
+              "outside a frame: transmit and watch the radio's transmit light. Otherwise check the cable and the "
+              "TNC's power.")
+            .arg(userRate);
+}
+
+QString ReportWords::lineRateSearchStopped(int userRate)
+{
+    return tr("Stopped finding the TNC's line rate; the line is back at %1 baud.").arg(userRate);
 }

@@ -5,6 +5,7 @@
 
 #include "burst.h"
 #include "kissmode.h"
+#include "lineanswer.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -34,6 +35,15 @@ public:
     static QString outOfKissModeTip();
     static QString commandsSent(const QByteArrayList &commands);
     static QString returnSent();
+
+    // The menu's search for the TNC's line rate, and the report box's lines for how it went.
+    static QString findLineRate();
+    static QString stopFindingLineRate(int tryingRate);
+    static QString findLineRateTip();
+    static QString lineRateSearchStarted(int userRate);
+    static QString lineRateFound(int rate, const LineAnswer::Answer &answer);
+    static QString lineRateNotFound(int userRate);
+    static QString lineRateSearchStopped(int userRate);
 };
 
 #endif // REPORTWORDS_H

@@ -3,6 +3,7 @@
 #include "kissframe.h"
 #include "kissmode.h"
 #include "pseudoterminal.h"
+#include "receiver.h"
 #include "reportbox.h"
 #include "reportprobe.h"
 #include "reportwords.h"
@@ -24,6 +25,7 @@ class KissModeMenuTest : public QObject
 private slots:
     void chosenCommandsReachTheTnc_data();
     void chosenCommandsReachTheTnc();
+    void shortAnswerToOwnCommandIsShown();
     void notOfferedOnAFrame();
     void greyedWhileClosed();
     void greyedForANetworkTnc();
@@ -62,11 +64,12 @@ void KissModeMenuTest::chosenCommandsReachTheTnc_data()
     QTest::addColumn<QString>("said");
 
     QTest::newRow("KISS ON family")
-            << ReportWords::family(KissMode::Family::KissOn) << int(Qt::Key_Menu) << QByteArray("KISS ON\rRESTART\r")
+            << ReportWords::family(KissMode::Family::KissOn) << int(Qt::Key_Menu)
+            << QByteArray("\x03\rKISS ON\rRESTART\r")
             << QStringLiteral("Sent to the TNC: KISS ON, RESTART. It may take a few seconds to restart.");
     QTest::newRow("Kantronics, from Shift+F10")
             << ReportWords::family(KissMode::Family::Kantronics) << int(Qt::Key_F10)
-            << QByteArray("INTFACE KISS\rRESET\r")
+            << QByteArray("\x03\rINTFACE KISS\rRESET\r")
             << QStringLiteral("Sent to the TNC: INTFACE KISS, RESET. It may take a few seconds to restart.");
     QTest::newRow("out of KISS mode") << ReportWords::outOfKissMode() << int(Qt::Key_Menu)
                                       << QByteArray::fromHex("c0ffc0")
@@ -112,6 +115,29 @@ void KissModeMenuTest::chosenCommandsReachTheTnc()
     QVERIFY(!toolTipOfLine(window.recvEdit, 0).isEmpty());
 }
 
+void KissModeMenuTest::shortAnswerToOwnCommandIsShown()
+{
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    TesterWindow window;
+    QVERIFY(showCommandModeText(window, device));
+    QMenu *menu = menuOfLine(window.recvEdit, 0);
+    QVERIFY(menu);
+    copyDetailsIn(menu, ReportWords::outOfKissMode())->trigger();
+    menu->close();
+    QCOMPARE(device.receive(3), KissMode::returnFrame());
+
+    // Dire Wolf's answer, under the 16 bytes that another burst waits for.
+    QVERIFY(device.send("\r\ncmd:"));
+    QTRY_COMPARE_WITH_TIMEOUT(window.receivedLines().size(), 3, ReportTimeoutMs);
+    QCOMPARE(window.receivedLines().last(),
+             QStringLiteral("Text from the TNC, which may not be in KISS mode: \"..cmd:\""));
+    // Only the answer to the tester's own command: a later short burst still waits.
+    QVERIFY(device.send("\r\ncmd:"));
+    QTest::qWait(2 * int(Receiver::SettleTime.count()));
+    QCOMPARE(window.receivedLines().size(), 3);
+}
+
 void KissModeMenuTest::notOfferedOnAFrame()
 {
     PseudoTerminal device;
@@ -148,6 +174,9 @@ void KissModeMenuTest::greyedWhileClosed()
         QVERIFY(!item->isEnabled());
     QAction *out = copyDetailsIn(menu, ReportWords::outOfKissMode());
     QVERIFY(out && !out->isEnabled());
+    QAction *findRate = copyDetailsIn(menu, ReportWords::findLineRate());
+    QVERIFY(findRate && !findRate->isEnabled());
+    findRate->trigger();
     out->trigger();
     menu->close();
     QCOMPARE(window.receivedLines().size(), 1);
@@ -166,6 +195,8 @@ void KissModeMenuTest::greyedForANetworkTnc()
     QVERIFY(menu);
     QAction *out = copyDetailsIn(menu, ReportWords::outOfKissMode());
     QVERIFY(out && !out->isEnabled());
+    QAction *findRate = copyDetailsIn(menu, ReportWords::findLineRate());
+    QVERIFY(findRate && !findRate->isEnabled());
     menu->close();
 }
 
