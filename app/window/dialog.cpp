@@ -99,9 +99,7 @@ Dialog::Dialog(QWidget *parent)
     connect(m_session, &PortSession::openFailed, this, &Dialog::onOpenFailed);
     connect(m_session, &PortSession::broke, this, &Dialog::onPortBroke);
     connect(m_session, &PortSession::framesNotSent, this, &Dialog::onFramesNotSent);
-    connect(m_report, &ReportBox::tncWriteRequested, m_session, &PortSession::writeFrame);
-    // The TNC's answer to the tester's own command is shown, however short.
-    connect(m_report, &ReportBox::tncWriteRequested, this, [this] { m_session->receiver().reportNextAtAnyLength(); });
+    connect(m_report, &ReportBox::tncWriteRequested, this, &Dialog::onTncWriteRequested);
     connect(m_report, &ReportBox::rateSearchRequested, this, &Dialog::onRateSearchRequested);
     connect(m_search, &RateSearch::found, this, &Dialog::onRateFound);
 }
@@ -160,6 +158,8 @@ void Dialog::onCloseButtonClicked()
 
 void Dialog::onSendButtonClicked()
 {
+    // Not at a rate the search tries: there the TNC would read it as garbage.
+    m_search->stop();
     m_session->writeFrame(Kiss::testFrame(m_form->Callsign->text()));
 }
 
@@ -214,6 +214,14 @@ void Dialog::onFramesNotSent(int count, PortSession::NotSentCause cause)
         reason = tr("%n queued frame(s) were not sent: the TNC program did not take them in time.", nullptr, count);
     warn(tr("The port %1 was closed before all test frames had gone out.").arg(shownPortName(m_session->portName())),
          reason);
+}
+
+// The tester's own command goes at the user's rate, and the TNC's answer is shown, however short.
+void Dialog::onTncWriteRequested(const QByteArray &bytes)
+{
+    m_search->stop();
+    m_session->receiver().reportNextAtAnyLength();
+    m_session->writeFrame(bytes);
 }
 
 // A second pick stops the search that runs.

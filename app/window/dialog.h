@@ -38,6 +38,7 @@ private:
     void onOpenFailed(const OpenFailure::Cause &cause);
     void onPortBroke(PortSession::BreakCause cause, int framesNotSent);
     void onFramesNotSent(int count, PortSession::NotSentCause cause);
+    void onTncWriteRequested(const QByteArray &bytes);
     void onRateSearchRequested();
     void onRateFound(qint32 rate);
     void showPortState(PortSession::State state);

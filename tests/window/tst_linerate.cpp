@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "faketnc.h"
+#include "kissframe.h"
 #include "kissmode.h"
 #include "pseudoterminal.h"
 #include "ratesearch.h"
@@ -112,6 +113,7 @@ void LineRateTest::stopsAtOnce_data()
     QTest::newRow("second pick") << QStringLiteral("pick");
     QTest::newRow("device gone") << QStringLiteral("gone");
     QTest::newRow("the user's own rate") << QStringLiteral("rate");
+    QTest::newRow("Transmit") << QStringLiteral("transmit");
 }
 
 void LineRateTest::stopsAtOnce()
@@ -135,8 +137,10 @@ void LineRateTest::stopsAtOnce()
     } else if (way == QLatin1String("gone")) {
         device.closeMaster();
         QTRY_VERIFY_WITH_TIMEOUT(window.isShownClosed(), SearchTimeoutMs);
-    } else {
+    } else if (way == QLatin1String("rate")) {
         window.baudRateBox->setCurrentIndex(window.baudRateBox->findText(QStringLiteral("4800")));
+    } else {
+        window.transmit(QStringLiteral("Q0QQ"));
     }
     QCOMPARE(window.receivedLines().last(), ReportWords::lineRateSearchStopped(2400));
     const QString rate = way == QLatin1String("rate") ? QStringLiteral("4800") : QStringLiteral("2400");
@@ -151,7 +155,8 @@ void LineRateTest::stopsAtOnce()
     const int lines = window.receivedLines().size();
     QTest::qWait(1000);
     QCOMPARE(window.receivedLines().size(), lines);
-    QCOMPARE(tnc.heard(), KissMode::emptyingOfLine().repeated(2));
+    const QByteArray frame = way == QLatin1String("transmit") ? Kiss::testFrame(QStringLiteral("Q0QQ")) : QByteArray();
+    QCOMPARE(tnc.heard(), KissMode::emptyingOfLine().repeated(2) + frame);
 }
 
 QTEST_MAIN(LineRateTest)
