@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+Q_DECLARE_METATYPE(FakeTnc::Kind)
+
 // The search for the TNC's line rate without a window, against a fake TNC on a pseudo-terminal
 // that answers only at its own rate: which rates it tries and what it writes there, what it finds,
 // and the user's rate put back where it finds nothing or is stopped.
@@ -20,7 +22,8 @@ class RateSearchTest : public QObject
 private slots:
     void initTestCase();
     void findsTheTncsOwnRate();
-    void answersAnAutobaudRequest();
+    void answersARateRequest_data();
+    void answersARateRequest();
     void silentTncGetsTheUserRateBack();
     void closeStopsItAtOnce();
 };
@@ -30,8 +33,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // Short enough for a test, long enough for a loaded machine's pseudo-terminal to answer; the first
-// listen hears the fake autobaud request twice.
-constexpr RateSearch::ListenTimes TestTimes{800ms, 300ms, 600ms};
+// listen hears the fake autobaud request or banner twice.
+constexpr RateSearch::ListenTimes TestTimes{1100ms, 300ms, 600ms};
 constexpr int SearchTimeoutMs = 20000;
 
 struct Bench
@@ -97,17 +100,28 @@ void RateSearchTest::findsTheTncsOwnRate()
     QVERIFY(readyRead.wait());
 }
 
-void RateSearchTest::answersAnAutobaudRequest()
+void RateSearchTest::answersARateRequest_data()
 {
-    Bench bench(FakeTnc::Kind::Autobaud);
+    QTest::addColumn<FakeTnc::Kind>("kind");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("Kantronics autobaud request") << FakeTnc::Kind::Autobaud << QByteArray("*");
+    QTest::newRow("banner that repeats") << FakeTnc::Kind::RepeatingBanner << QByteArray("\r\r\r");
+}
+
+void RateSearchTest::answersARateRequest()
+{
+    QFETCH(FakeTnc::Kind, kind);
+    QFETCH(QByteArray, answer);
+
+    Bench bench(kind);
     QSignalSpy found(&bench.search, &RateSearch::found);
     QVERIFY(bench.start(4800));
 
     QVERIFY(found.wait(SearchTimeoutMs));
     QCOMPARE(found.at(0).at(0).toInt(), 4800);
     QCOMPARE(found.at(0).at(1).value<LineAnswer::Answer>().kind, LineAnswer::Kind::Prompt);
-    // The * alone, at once: the sign-on answers it, and no rate needs trying.
-    QCOMPARE(bench.tnc.heard(), QByteArray("*"));
+    // The request's answer alone: the sign-on follows it, and no rate needs trying.
+    QCOMPARE(bench.tnc.heard(), answer);
     QCOMPARE(bench.tnc.lineRate(), 4800);
 }
 

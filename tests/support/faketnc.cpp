@@ -22,9 +22,11 @@ FakeTnc::FakeTnc(PseudoTerminal &device, Kind kind, qint32 ownRate)
 {
     connect(&m_poll, &QTimer::timeout, this, &FakeTnc::poll);
     m_poll.start(5);
-    if (kind == Kind::Autobaud) {
-        connect(&m_request, &QTimer::timeout, this, [this] { m_device.send(AutobaudRequest); });
-        m_request.start(300);
+    if (kind == Kind::Autobaud || kind == Kind::RepeatingBanner) {
+        connect(&m_request, &QTimer::timeout, this,
+                [this] { m_device.send(m_kind == Kind::Autobaud ? AutobaudRequest : garbled); });
+        // Quiet between the repeats, as the search tells a banner by.
+        m_request.start(400);
     }
 }
 
@@ -49,8 +51,8 @@ void FakeTnc::poll()
     m_heard.append(bytes);
     if (bytes.isEmpty() || m_kind == Kind::Silent)
         return;
-    if (m_kind == Kind::Autobaud && m_request.isActive()) {
-        if (!bytes.contains('*'))
+    if (m_request.isActive()) {
+        if (!bytes.contains(m_kind == Kind::Autobaud ? '*' : '\r'))
             return;
         m_request.stop();
         m_ownRate = lineRate();

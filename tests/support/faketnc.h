@@ -23,6 +23,9 @@ public:
         CommandMode,
         // A Kantronics in autobaud: asks for a * until one comes, takes the rate it came at and signs on.
         Autobaud,
+        // An MFJ-1278B in autobaud: repeats its sign-on, garbled, until a CR comes, takes the rate it
+        // came at and signs on.
+        RepeatingBanner,
         // Answers nothing, as a hardware TNC in KISS mode outside a frame.
         Silent,
     };
@@ -46,6 +49,7 @@ private:
     qint32 m_ownRate;
     QByteArray m_heard;
     QTimer m_poll;
+    // The autobaud request or banner, until the rate is set.
     QTimer m_request;
 };
 

@@ -110,6 +110,7 @@ void LineRateTest::stopsAtOnce_data()
 {
     QTest::addColumn<QString>("way");
     QTest::newRow("Close Port") << QStringLiteral("close");
+    QTest::newRow("Quit") << QStringLiteral("quit");
     QTest::newRow("second pick") << QStringLiteral("pick");
     QTest::newRow("device gone") << QStringLiteral("gone");
     QTest::newRow("the user's own rate") << QStringLiteral("rate");
@@ -132,6 +133,8 @@ void LineRateTest::stopsAtOnce()
 
     if (way == QLatin1String("close")) {
         window.closeButton->click();
+    } else if (way == QLatin1String("quit")) {
+        window.dialog.findChild<QPushButton *>(QStringLiteral("QuitButton"))->click();
     } else if (way == QLatin1String("pick")) {
         QVERIFY(pickFindRate(window, 0));
     } else if (way == QLatin1String("gone")) {
@@ -147,7 +150,7 @@ void LineRateTest::stopsAtOnce()
     QCOMPARE(window.baudRateBox->currentText(), rate);
     if (way == QLatin1String("gone"))
         return;
-    if (way == QLatin1String("close"))
+    if (way == QLatin1String("close") || way == QLatin1String("quit"))
         QTRY_VERIFY(window.isShownClosed());
     else
         QCOMPARE(tnc.lineRate(), rate.toInt());
