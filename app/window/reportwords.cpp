@@ -135,7 +135,8 @@ QString ReportWords::stopFindingLineRate(int tryingRate)
 QString ReportWords::findLineRateTip()
 {
     return tr("Listens at this rate, then writes ^C and a carriage return at one rate after another until the TNC "
-              "answers. It sends no frame, so the radio is not keyed.");
+              "answers. It sends no frame, so the radio is not keyed. Picked again while it runs, it stops and puts "
+              "this rate back.");
 }
 
 QString ReportWords::lineRateSearchStarted(int userRate)

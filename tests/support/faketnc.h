@@ -36,9 +36,10 @@ public:
 
     FakeTnc(PseudoTerminal &device, Kind kind, qint32 ownRate = 0);
 
-    // Everything the tester wrote, at whatever rate.
+    // Returns everything the tester wrote, at whatever rate.
     QByteArray heard() const { return m_heard; }
-    // The rate the tester has set on the device; 0 for one this TNC does not know.
+    // Returns the rate the tester has set on the device; 0 for one this TNC does not know, or once
+    // the master is closed.
     qint32 lineRate() const;
 
 private:
