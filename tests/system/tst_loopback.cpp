@@ -3,10 +3,13 @@
 #include "ax25bytes.h"
 #include "portname.h"
 #include "reportprobe.h"
+#include "reportwords.h"
 #include "testerwindow.h"
 
+#include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -140,6 +143,7 @@ private slots:
     void roundTrip();
     void roundTripsInOneWindow();
     void frameWithAPath();
+    void lineRateFoundAndFramesStillPass();
     void cleanupTestCase();
 
 private:
@@ -283,6 +287,29 @@ void LoopbackTest::frameWithAPath()
     QTRY_VERIFY2_WITH_TIMEOUT(m_tnc->hasDecodedFrame(monitorForm, mark), qPrintable(m_tnc->output().mid(mark)),
                               RoundTripMs);
     QVERIFY(window.warnings().isEmpty());
+}
+
+void LoopbackTest::lineRateFoundAndFramesStillPass()
+{
+    TesterWindow window;
+    window.open(m_tnc->device());
+    QVERIFY(window.isShownOpen());
+    QMenu *menu = ReportProbe::menuOfLine(window.recvEdit, 0);
+    QVERIFY(menu);
+    QAction *find = ReportProbe::copyDetailsIn(menu, ReportWords::findLineRate());
+    QVERIFY(find && find->isEnabled());
+    find->trigger();
+    menu->close();
+
+    // Dire Wolf answers the CR with its prompt even in KISS mode, at whatever rate a
+    // pseudo-terminal has: the first rate tried, after the first listen.
+    QTRY_COMPARE_WITH_TIMEOUT(window.receivedLines().size(), 2, RoundTripMs);
+    QCOMPARE(window.receivedLines().last(), QStringLiteral("The TNC answers at 1200 baud: cmd:"));
+    // What the search wrote left it taking frames.
+    const qsizetype mark = m_tnc->mark();
+    window.transmit(QStringLiteral("Q0QQ"));
+    QTRY_VERIFY2_WITH_TIMEOUT(window.receivedLines().size() == 3, qPrintable(m_tnc->output().mid(mark)), RoundTripMs);
+    QCOMPARE(window.receivedLines().last(), QStringLiteral("Packet Received From: Q0QQ  "));
 }
 
 void LoopbackTest::cleanupTestCase()
