@@ -3,6 +3,7 @@
 #ifndef DIALOG_H
 #define DIALOG_H
 
+#include "ax25frame.h"
 #include "portsession.h"
 
 #include <QDialog>
@@ -37,6 +38,8 @@ private:
     void onOpenFailed(const OpenFailure::Cause &cause);
     void onPortBroke(PortSession::BreakCause cause, int framesNotSent);
     void onFramesNotSent(int count, PortSession::NotSentCause cause);
+    void transmitVia(const QString &pathText);
+    void transmit(const QList<Ax25::Address> &path);
     void showPortState(PortSession::State state);
     void showBaudRateFor(const QString &portName);
     void refreshPortList();

@@ -39,10 +39,22 @@ public:
     // Whether the menu's commands for the TNC can be chosen: only while a serial port is open,
     // since a TNC program on the network speaks KISS alone.
     void setTncCommandsAllowed(bool allowed);
+    // Whether the menu's ways to transmit the test frame can be chosen: while any port is open.
+    void setTransmitAllowed(bool allowed);
+    // The tester has sent the test frame from callsign: a copy of it from now on is its own.
+    void setSentCallsign(const QString &callsign);
+    // The path last typed for "Transmit via…", offered again the next time; empty at first.
+    QString typedPath() const { return m_typedPath; }
+    void setTypedPath(const QString &path) { m_typedPath = path; }
+    // Adds a line of the tester's own, with no details: marked as such in its text, for screen
+    // readers and copies, and in a colour of its own.
+    void note(const QString &text);
 
 signals:
     // The user chose to write these bytes to the TNC; the box then says what went in a line.
     void tncWriteRequested(const QByteArray &bytes);
+    // The user chose to transmit the test frame through the digipeaters the text names, as typed.
+    void transmitViaRequested(const QString &path);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -58,8 +70,9 @@ private:
     void openMenu(const QTextCursor &place, const QPoint &globalPoint);
     void openMenuAtTextCursor();
     void addKissModeItems(QMenu &menu, const QTextCursor &place);
-    // A line of the box's own, with no details.
-    void note(const QString &text);
+    void addTransmitItems(QMenu &menu);
+    // Asks for the path, the last one typed offered again, without waiting for the answer.
+    void askForPath();
 
     QPlainTextEdit *m_box;
     // Held apart from the box: the viewport tells its filters of its end when the box is half gone.
@@ -69,6 +82,10 @@ private:
     int m_firstKept = 0;
     QPointer<QMenu> m_menu;
     bool m_tncCommandsAllowed = false;
+    bool m_transmitAllowed = false;
+    // The source field of the frame last sent, or empty before the first.
+    QString m_sentSource;
+    QString m_typedPath;
 };
 
 #endif // REPORTBOX_H
