@@ -3,10 +3,13 @@
 #include "ax25bytes.h"
 #include "portname.h"
 #include "reportprobe.h"
+#include "reportwords.h"
 #include "testerwindow.h"
 
+#include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -55,6 +58,9 @@ public:
     // Its AGW port, where it was given one.
     QString agw() const { return field(QStringLiteral("^agw (localhost:\\d+)$")); }
     qint64 direwolfPid() const { return field(QStringLiteral("^pid (\\d+)$")).toLongLong(); }
+    // The call of the digipeater that shares the channel, and its Dire Wolf, where there is one.
+    QString digipeater() const { return field(QStringLiteral("^digipeater (\\S+)$")); }
+    qint64 digipeaterPid() const { return field(QStringLiteral("^digipeater-pid (\\d+)$")).toLongLong(); }
     // Dire Wolf names its configuration file, which lies in the script's temporary directory.
     QString directory() const
     {
@@ -140,6 +146,7 @@ private slots:
     void roundTrip();
     void roundTripsInOneWindow();
     void frameWithAPath();
+    void copyRepeatedByADigipeater();
     void cleanupTestCase();
 
 private:
@@ -283,6 +290,43 @@ void LoopbackTest::frameWithAPath()
     QTRY_VERIFY2_WITH_TIMEOUT(m_tnc->hasDecodedFrame(monitorForm, mark), qPrintable(m_tnc->output().mid(mark)),
                               RoundTripMs);
     QVERIFY(window.warnings().isEmpty());
+}
+
+// With a digipeater on the channel instead of the loopback, as one radio hears it: the TNC does
+// not hear the plain test frame, and the copy sent via WIDE1-1 comes back with the digipeater's
+// call traced into its path, named in the line.
+void LoopbackTest::copyRepeatedByADigipeater()
+{
+    LoopbackTnc tnc({QStringLiteral("--digipeater")});
+    QTRY_VERIFY_WITH_TIMEOUT((tnc.isReady() && tnc.digipeaterPid() > 0) || !tnc.isRunning(), StartMs);
+    QVERIFY2(tnc.isReady() && tnc.digipeaterPid() > 0, qPrintable(tnc.output()));
+    QCOMPARE(tnc.digipeater(), QStringLiteral("N0STB"));
+
+    TesterWindow window;
+    window.open(tnc.device());
+    QVERIFY(window.isShownOpen());
+    const qsizetype mark = tnc.mark();
+    window.transmit(QStringLiteral("W2TST"));
+    QMenu *menu = ReportProbe::menuOfLine(window.recvEdit, 0);
+    QVERIFY(menu);
+    QAction *viaWide = ReportProbe::copyDetailsIn(menu, ReportWords::transmitViaWide());
+    QVERIFY(viaWide && viaWide->isEnabled());
+    viaWide->trigger();
+    menu->close();
+
+    QTRY_VERIFY2_WITH_TIMEOUT(!window.receivedLines().isEmpty(), qPrintable(tnc.output().mid(mark)), RoundTripMs);
+    // The plain frame, keyed first, would have come back first.
+    QCOMPARE(window.receivedLines(), QStringList{QStringLiteral("Packet Received From: W2TST  (repeated by N0STB)")});
+    const QString details = ReportProbe::toolTipOfLine(window.recvEdit, 0);
+    QVERIFY2(details.startsWith(QStringLiteral("W2TST>TEST,N0STB*:This is a test.\n")), qPrintable(details));
+    QTRY_VERIFY2_WITH_TIMEOUT(tnc.hasDecodedFrame(QStringLiteral("W2TST>TEST,N0STB*:This is a test."), mark),
+                              qPrintable(tnc.output().mid(mark)), RoundTripMs);
+    QVERIFY(!tnc.hasDecoded(QStringLiteral("W2TST"), mark));
+    QVERIFY(window.warnings().isEmpty());
+
+    const qint64 digipeaterPid = tnc.digipeaterPid();
+    QVERIFY2(tnc.stop(), "The loopback TNC did not stop on SIGTERM");
+    QVERIFY2(!isDirewolf(digipeaterPid), "The digipeater is still running");
 }
 
 void LoopbackTest::cleanupTestCase()
