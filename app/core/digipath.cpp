@@ -10,16 +10,19 @@ namespace DigiPath {
 
 namespace {
 
+// Lower case is taken as upper case, which digipeaters match; checked before the case changes, since
+// some letters become two ASCII ones (the German sharp s becomes SS).
 bool isCallCharacter(QChar c)
 {
-    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
 }
 
 // Returns why the entry cannot be a digipeater, or nothing and the address in digipeater.
 std::optional<Failure> refusal(const QString &entry, Ax25::Address &digipeater)
 {
     const qsizetype dash = entry.indexOf(QLatin1Char('-'));
-    const QString call = entry.left(dash).toUpper();
+    const QString call = entry.left(dash);
     if (call.isEmpty())
         return Failure::NoCall;
     for (const QChar c : call) {
@@ -38,7 +41,7 @@ std::optional<Failure> refusal(const QString &entry, Ax25::Address &digipeater)
             return Failure::BadSsid;
         ssid = number.toInt();
     }
-    digipeater.field = call.leftJustified(Kiss::CallsignLength);
+    digipeater.field = call.toUpper().leftJustified(Kiss::CallsignLength);
     digipeater.ssid = ssid;
     digipeater.topBit = false;
     return std::nullopt;

@@ -157,7 +157,11 @@ QString ReportWords::pathPrompt()
 
 QString ReportWords::pathRefused(DigiPath::Failure failure, const QString &entry)
 {
-    const QString quoted = Printable::shown(entry);
+    // An entry pasted from elsewhere may be long: the message names its start.
+    constexpr qsizetype ShownEntryLength = 24;
+    const QString quoted = entry.size() > ShownEntryLength
+            ? Printable::shown(entry.left(ShownEntryLength - 1)) + ellipsis
+            : Printable::shown(entry);
     switch (failure) {
     case DigiPath::Failure::Empty:
         return tr("No digipeater was given: the test frame was not sent.");

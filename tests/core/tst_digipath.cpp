@@ -83,6 +83,8 @@ void DigiPathTest::refused_data()
     QTest::newRow("bad characters") << QStringLiteral("N0/STB") << Failure::BadCharacter << QStringLiteral("N0/STB");
     QTest::newRow("a letter outside A to Z")
             << QStringLiteral("N\u00d8STB") << Failure::BadCharacter << QStringLiteral("N\u00d8STB");
+    QTest::newRow("a letter upper case makes ASCII")
+            << QStringLiteral("N0\u00dfTB") << Failure::BadCharacter << QStringLiteral("N0\u00dfTB");
     QTest::newRow("no call before the dash") << QStringLiteral("-1") << Failure::NoCall << QStringLiteral("-1");
 }
 

@@ -163,6 +163,10 @@ void TransmitViaTest::badEntryIsNamedAndNothingSent_data()
     QTest::newRow("a call too long") << QStringLiteral("N0STBXY")
                                      << QStringLiteral("\"N0STBXY\" is longer than a call of 6 characters: the test "
                                                        "frame was not sent.");
+    QTest::newRow("a long paste, named by its start")
+            << QStringLiteral("N0STB ") + QString(40, QLatin1Char('X'))
+            << QStringLiteral("\"%1\u2026\" is longer than a call of 6 characters: the test frame was not sent.")
+                       .arg(QString(23, QLatin1Char('X')));
     // Shown as typed, not read as markup.
     QTest::newRow("bad characters") << QStringLiteral("<b>N0STB</b>")
                                     << QStringLiteral("\"<b>N0STB</b>\" holds a character that no call has: the test "
