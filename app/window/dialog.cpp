@@ -3,6 +3,7 @@
 #include "dialog.h"
 
 #include "dialogform.h"
+#include "digipath.h"
 #include "kissframe.h"
 #include "networkwords.h"
 #include "openfailuretext.h"
@@ -11,6 +12,7 @@
 #include "portname.h"
 #include "ratesearch.h"
 #include "reportbox.h"
+#include "reportwords.h"
 
 #include <QIcon>
 #include <QMessageBox>
@@ -102,6 +104,7 @@ Dialog::Dialog(QWidget *parent)
     connect(m_report, &ReportBox::tncWriteRequested, this, &Dialog::onTncWriteRequested);
     connect(m_report, &ReportBox::rateSearchRequested, this, &Dialog::onRateSearchRequested);
     connect(m_search, &RateSearch::found, this, &Dialog::onRateFound);
+    connect(m_report, &ReportBox::transmitViaRequested, this, &Dialog::transmitVia);
 }
 
 Dialog::~Dialog()
@@ -158,9 +161,30 @@ void Dialog::onCloseButtonClicked()
 
 void Dialog::onSendButtonClicked()
 {
+    transmit({});
+}
+
+// Transmits the test frame through the digipeaters the text names; on a path it refuses, warns
+// and sends nothing.
+void Dialog::transmitVia(const QString &pathText)
+{
+    const DigiPath::Parsed path = DigiPath::parsed(pathText);
+    if (path.failure) {
+        warn(ReportWords::pathRefused(*path.failure, path.entry), QString(), ReportWords::pathRule());
+        return;
+    }
+    transmit(path.path);
+}
+
+// Queues the test frame from the callsign typed now; a port that is not open takes nothing.
+void Dialog::transmit(const QList<Ax25::Address> &path)
+{
     // Not at a rate the search tries: there the TNC would read it as garbage.
     m_search->stop();
-    m_session->writeFrame(Kiss::testFrame(m_form->Callsign->text()));
+    const QString callsign = m_form->Callsign->text();
+    if (m_session->state() == PortSession::State::Open)
+        m_report->setSentCallsign(callsign);
+    m_session->writeFrame(Kiss::testFrame(callsign, path));
 }
 
 // Each arrival starts the receiver's settle time again: a burst is reported once the line has
@@ -243,6 +267,7 @@ void Dialog::showPortState(PortSession::State state)
 {
     // A TNC program on the network speaks KISS alone: it has no command mode to be taken from.
     m_report->setTncCommandsAllowed(state == PortSession::State::Open && m_session->isSerial());
+    m_report->setTransmitAllowed(state == PortSession::State::Open);
     // Neither button while queued frames still go out.
     m_form->CloseButton->setEnabled(state == PortSession::State::Open);
     m_form->OpenButton->setEnabled(state == PortSession::State::Closed);
@@ -285,6 +310,8 @@ void Dialog::warn(const QString &text, const QString &reason, const QString &hel
     QStringList details{reason, help};
     details.removeAll(QString());
     box->setInformativeText(details.join(QStringLiteral("\n\n")));
+    // A typed path or port name is shown as typed, never read as markup.
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->open();

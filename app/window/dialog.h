@@ -3,6 +3,7 @@
 #ifndef DIALOG_H
 #define DIALOG_H
 
+#include "ax25frame.h"
 #include "portsession.h"
 
 #include <QDialog>
@@ -41,6 +42,8 @@ private:
     void onTncWriteRequested(const QByteArray &bytes);
     void onRateSearchRequested();
     void onRateFound(qint32 rate);
+    void transmitVia(const QString &pathText);
+    void transmit(const QList<Ax25::Address> &path);
     void showPortState(PortSession::State state);
     void showBaudRateFor(const QString &portName);
     void refreshPortList();

@@ -3,6 +3,7 @@
 #include "reportbox.h"
 
 #include "burst.h"
+#include "kissframe.h"
 #include "kissmode.h"
 #include "ratesearch.h"
 #include "reportwords.h"
@@ -11,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -28,6 +30,20 @@ constexpr int NumberCycle = ReportBox::KeptLines;
 constexpr int CommandModeTextProperty = QTextFormat::UserProperty + 1;
 // And a line of bytes that held no KISS frame offers to find the line rate first.
 constexpr int WrongRateProperty = QTextFormat::UserProperty + 2;
+// And a line of the tester's own, which is coloured apart.
+constexpr int OwnNoteProperty = QTextFormat::UserProperty + 3;
+
+// Returns the format without what marks a line as a report line or a note of the tester's own: a
+// new line takes on the format of the line before it.
+QTextCharFormat unmarked(QTextCharFormat format)
+{
+    format.clearProperty(LineNumberProperty);
+    format.clearProperty(CommandModeTextProperty);
+    format.clearProperty(WrongRateProperty);
+    format.clearProperty(OwnNoteProperty);
+    format.clearForeground();
+    return format;
+}
 
 QTextCharFormat formatAt(const QTextCursor &place)
 {
@@ -68,11 +84,17 @@ ReportBox::ReportBox(QPlainTextEdit *box)
     box->setToolTip(ReportWords::boxNote(KeptLines));
     box->installEventFilter(this);
     m_viewport->installEventFilter(this);
-    // What the user types next to a report line would otherwise take on its number.
+    // What the user types next to a report line would otherwise take on its number, and next to a
+    // note its colour.
     connect(box, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         QTextCharFormat typed = m_box->currentCharFormat();
-        if (typed.hasProperty(LineNumberProperty) && !m_box->textCursor().hasSelection()) {
+        if ((typed.hasProperty(LineNumberProperty) || typed.hasProperty(OwnNoteProperty))
+            && !m_box->textCursor().hasSelection()) {
             typed.clearProperty(LineNumberProperty);
+            if (typed.hasProperty(OwnNoteProperty)) {
+                typed.clearProperty(OwnNoteProperty);
+                typed.clearForeground();
+            }
             m_box->setCurrentCharFormat(typed);
         }
     });
@@ -80,11 +102,11 @@ ReportBox::ReportBox(QPlainTextEdit *box)
 
 void ReportBox::report(const QByteArray &burst, const QDateTime &arrival, int baudRate)
 {
-    const Burst::Reading reading = Burst::read(burst);
+    const Burst::Reading reading = Burst::read(burst, m_sentSource);
     m_box->appendPlainText(ReportWords::line(reading, baudRate));
     QTextCursor line(m_box->document()->lastBlock());
     line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    QTextCharFormat numbered;
+    QTextCharFormat numbered = unmarked(line.charFormat());
     numbered.setProperty(LineNumberProperty, (m_firstKept + int(m_details.size())) % NumberCycle);
     if (reading.kind == Burst::Kind::Text)
         numbered.setProperty(CommandModeTextProperty, true);
@@ -92,7 +114,7 @@ void ReportBox::report(const QByteArray &burst, const QDateTime &arrival, int ba
         numbered.setProperty(WrongRateProperty, true);
     // One step for undo with the line itself.
     line.joinPreviousEditBlock();
-    line.mergeCharFormat(numbered);
+    line.setCharFormat(numbered);
     line.endEditBlock();
     m_details.push_back(ReportWords::details(reading, arrival));
     if (m_details.size() > KeptDetails) {
@@ -106,18 +128,27 @@ void ReportBox::setTncCommandsAllowed(bool allowed)
     m_tncCommandsAllowed = allowed;
 }
 
+void ReportBox::setTransmitAllowed(bool allowed)
+{
+    m_transmitAllowed = allowed;
+}
+
+void ReportBox::setSentCallsign(const QString &callsign)
+{
+    m_sentSource = Kiss::sentSource(callsign);
+}
+
 void ReportBox::note(const QString &text)
 {
-    m_box->appendPlainText(text);
-    // The new line would take on the properties of the report line before it.
+    m_box->appendPlainText(ReportWords::ownNote(text));
     QTextCursor line(m_box->document()->lastBlock());
     line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    QTextCharFormat plain = line.charFormat();
-    plain.clearProperty(LineNumberProperty);
-    plain.clearProperty(CommandModeTextProperty);
-    plain.clearProperty(WrongRateProperty);
+    QTextCharFormat own = unmarked(line.charFormat());
+    own.setProperty(OwnNoteProperty, true);
+    // The palette's own colour for what stands apart from the text, readable on its base.
+    own.setForeground(m_box->palette().brush(QPalette::Link));
     line.joinPreviousEditBlock();
-    line.setCharFormat(plain);
+    line.setCharFormat(own);
     line.endEditBlock();
 }
 
@@ -263,6 +294,7 @@ void ReportBox::openMenu(const QTextCursor &place, const QPoint &globalPoint)
     if (details)
         connect(copy, &QAction::triggered, this, [text = *details] { QGuiApplication::clipboard()->setText(text); });
     addKissModeItems(*menu, place);
+    addTransmitItems(*menu);
     m_menu = menu;
     menu->popup(globalPoint);
 }
@@ -327,4 +359,36 @@ void ReportBox::addLineRateItem(QMenu &menu, const QTextCursor &place)
             emit rateSearchRequested();
     });
     m_lineRateItem = item;
+}
+
+void ReportBox::addTransmitItems(QMenu &menu)
+{
+    menu.addSeparator();
+    // The port may have closed while the menu was open: then nothing is sent, as by the button.
+    QAction *viaWide = menu.addAction(ReportWords::transmitViaWide());
+    viaWide->setToolTip(ReportWords::transmitViaWideTip());
+    viaWide->setStatusTip(ReportWords::transmitViaWideTip());
+    viaWide->setEnabled(m_transmitAllowed);
+    connect(viaWide, &QAction::triggered, this, [this] { emit transmitViaRequested(QStringLiteral("WIDE1-1")); });
+    QAction *via = menu.addAction(ReportWords::transmitVia());
+    via->setToolTip(ReportWords::transmitViaTip());
+    via->setStatusTip(ReportWords::transmitViaTip());
+    via->setEnabled(m_transmitAllowed);
+    connect(via, &QAction::triggered, this, &ReportBox::askForPath);
+}
+
+void ReportBox::askForPath()
+{
+    auto *ask = new QInputDialog(m_box->window());
+    ask->setAttribute(Qt::WA_DeleteOnClose);
+    ask->setWindowModality(Qt::WindowModal);
+    ask->setWindowTitle(m_box->window()->windowTitle());
+    ask->setLabelText(ReportWords::pathPrompt());
+    ask->setTextValue(m_typedPath);
+    // Kept whether or not it is refused, so that a mistake is mended rather than typed again.
+    connect(ask, &QInputDialog::textValueSelected, this, [this](const QString &path) {
+        m_typedPath = path;
+        emit transmitViaRequested(path);
+    });
+    ask->open();
 }

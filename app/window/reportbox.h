@@ -43,12 +43,24 @@ public:
     void setTncCommandsAllowed(bool allowed);
     // The box says how the search goes, and its menu item the rate it tries.
     void followRateSearch(const RateSearch &search);
+    // Whether the menu's ways to transmit the test frame can be chosen: while any port is open.
+    void setTransmitAllowed(bool allowed);
+    // The tester has sent the test frame from callsign: a copy of it from now on is its own.
+    void setSentCallsign(const QString &callsign);
+    // The path last typed for "Transmit via…", offered again the next time; empty at first.
+    QString typedPath() const { return m_typedPath; }
+    void setTypedPath(const QString &path) { m_typedPath = path; }
+    // Adds a line of the tester's own, with no details: marked as such in its text, for screen
+    // readers and copies, and in a colour of its own.
+    void note(const QString &text);
 
 signals:
     // The user chose to write these bytes to the TNC; the box then says what went in a line.
     void tncWriteRequested(const QByteArray &bytes);
     // The user picked the line rate's item: to start the search, or to stop the one that runs.
     void rateSearchRequested();
+    // The user chose to transmit the test frame through the digipeaters the text names, as typed.
+    void transmitViaRequested(const QString &path);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -66,11 +78,12 @@ private:
     void addKissModeItems(QMenu &menu, const QTextCursor &place);
     void addLineRateItem(QMenu &menu, const QTextCursor &place);
     void showRateTried(int rate);
-    // A line of the box's own, with no details.
-    void note(const QString &text);
     // A line of the box's own about the search, through which its look can be set apart; a line
     // that quotes the TNC's command mode offers the way into KISS mode.
     void searchNote(const QString &text, bool commandModeText = false);
+    void addTransmitItems(QMenu &menu);
+    // Asks for the path, the last one typed offered again, without waiting for the answer.
+    void askForPath();
 
     QPlainTextEdit *m_box;
     // Held apart from the box: the viewport tells its filters of its end when the box is half gone.
@@ -83,6 +96,10 @@ private:
     // The rate the search tries, while one runs.
     std::optional<int> m_rateTried;
     QPointer<QAction> m_lineRateItem;
+    bool m_transmitAllowed = false;
+    // The source field of the frame last sent, or empty before the first.
+    QString m_sentSource;
+    QString m_typedPath;
 };
 
 #endif // REPORTBOX_H

@@ -2,6 +2,8 @@
 
 #include "reportwords.h"
 
+#include "kissframe.h"
+#include "printable.h"
 #include "receivebuffer.h"
 
 #include <QStringList>
@@ -23,8 +25,12 @@ QString ReportWords::line(const Burst::Reading &reading, int baudRate)
 {
     const QString onPort = reading.tncPort == 0 ? QString() : tr(" (TNC port %1)").arg(reading.tncPort);
     switch (reading.kind) {
-    case Burst::Kind::DataFrame:
-        return tr("Packet Received From: ") + reading.sender + onPort;
+    case Burst::Kind::DataFrame: {
+        const QString repeated = reading.repeatedBy.isEmpty()
+                ? QString()
+                : tr(" (repeated by %1)").arg(reading.repeatedBy.join(QStringLiteral(", ")));
+        return tr("Packet Received From: ") + reading.sender + onPort + repeated;
+    }
     case Burst::Kind::Text: {
         const bool cut = reading.byteCount > Burst::QuotedLength;
         return tr("Text from the TNC, which may not be in KISS mode: \"%1\"")
@@ -162,4 +168,76 @@ QString ReportWords::lineRateNotFound(int userRate)
 QString ReportWords::lineRateSearchStopped(int userRate)
 {
     return tr("Stopped finding the TNC's line rate; the line is back at %1 baud.").arg(userRate);
+}
+
+QString ReportWords::transmitViaWide()
+{
+    return tr("Transmit via WIDE1-1");
+}
+
+QString ReportWords::transmitViaWideTip()
+{
+    return tr("Transmits the test frame with the path WIDE1-1, the usual first hop: a digipeater in range repeats "
+              "it, and its copy comes back named by the digipeater that repeated it.");
+}
+
+QString ReportWords::transmitVia()
+{
+    return tr("Transmit via\u2026");
+}
+
+QString ReportWords::transmitViaTip()
+{
+    return tr("Asks for the digipeaters to go through, then transmits the test frame with that path.");
+}
+
+QString ReportWords::pathPrompt()
+{
+    return tr("Digipeaters to transmit via, in order, up to %1, separated by commas or spaces: calls or aliases "
+              "such as WIDE1-1 or N0CALL-3.")
+            .arg(DigiPath::MaxDigipeaters);
+}
+
+QString ReportWords::pathRefused(DigiPath::Failure failure, const QString &entry)
+{
+    // An entry pasted from elsewhere may be long: the message names its start.
+    constexpr qsizetype ShownEntryLength = 24;
+    const QString quoted = entry.size() > ShownEntryLength
+            ? Printable::shown(entry.left(ShownEntryLength - 1)) + ellipsis
+            : Printable::shown(entry);
+    switch (failure) {
+    case DigiPath::Failure::Empty:
+        return tr("No digipeater was given: the test frame was not sent.");
+    case DigiPath::Failure::TooMany:
+        return tr("The path names more than %1 digipeaters, \"%2\" the first one too many: the test frame was not "
+                  "sent.")
+                .arg(DigiPath::MaxDigipeaters)
+                .arg(quoted);
+    case DigiPath::Failure::NoCall:
+        return tr("\"%1\" has no call before its dash: the test frame was not sent.").arg(quoted);
+    case DigiPath::Failure::TooLong:
+        return tr("\"%1\" is longer than a call of %2 characters: the test frame was not sent.")
+                .arg(quoted)
+                .arg(Kiss::CallsignLength);
+    case DigiPath::Failure::BadCharacter:
+        return tr("\"%1\" holds a character that no call has: the test frame was not sent.").arg(quoted);
+    case DigiPath::Failure::BadSsid:
+        return tr("\"%1\" has no SSID from 0 to %2 after its dash: the test frame was not sent.")
+                .arg(quoted)
+                .arg(DigiPath::MaxSsid);
+    }
+    return QString();
+}
+
+QString ReportWords::pathRule()
+{
+    return tr("Name each digipeater as CALL or CALL-N, with letters from A to Z and digits, at most %1 before the "
+              "dash and N from 0 to %2, such as WIDE1-1 or N0CALL; separate them by commas or spaces.")
+            .arg(Kiss::CallsignLength)
+            .arg(DigiPath::MaxSsid);
+}
+
+QString ReportWords::ownNote(const QString &text)
+{
+    return tr("[Tester] %1").arg(text);
 }

@@ -4,6 +4,7 @@
 #define REPORTWORDS_H
 
 #include "burst.h"
+#include "digipath.h"
 #include "kissmode.h"
 #include "lineanswer.h"
 
@@ -44,6 +45,18 @@ public:
     static QString lineRateFound(int rate, const LineAnswer::Answer &answer);
     static QString lineRateNotFound(int userRate);
     static QString lineRateSearchStopped(int userRate);
+    // The context menu's ways to transmit the test frame through digipeaters, the question for
+    // the path, and why a typed path was refused and how one is written.
+    static QString transmitViaWide();
+    static QString transmitViaWideTip();
+    static QString transmitVia();
+    static QString transmitViaTip();
+    static QString pathPrompt();
+    static QString pathRefused(DigiPath::Failure failure, const QString &entry);
+    static QString pathRule();
+
+    // A line of the tester's own in the report box, told apart from what the TNC sent.
+    static QString ownNote(const QString &text);
 };
 
 #endif // REPORTWORDS_H

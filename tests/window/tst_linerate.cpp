@@ -83,7 +83,7 @@ void LineRateTest::foundFromAWrongRateLine()
     menu->defaultAction()->trigger();
     menu->close();
     QCOMPARE(window.receivedLines().size(), 2);
-    QCOMPARE(window.receivedLines().last(), ReportWords::lineRateSearchStarted(1200));
+    QCOMPARE(window.receivedLines().last(), ReportWords::ownNote(ReportWords::lineRateSearchStarted(1200)));
 
     // The menu says which rate it tries.
     QTRY_COMPARE_WITH_TIMEOUT(tnc.lineRate(), 19200, SearchTimeoutMs);
@@ -93,7 +93,7 @@ void LineRateTest::foundFromAWrongRateLine()
     menu->close();
 
     QTRY_COMPARE_WITH_TIMEOUT(window.receivedLines().size(), 3, SearchTimeoutMs);
-    QCOMPARE(window.receivedLines().last(), QStringLiteral("The TNC answers at 57600 baud: cmd:"));
+    QCOMPARE(window.receivedLines().last(), QStringLiteral("[Tester] The TNC answers at 57600 baud: cmd:"));
     QCOMPARE(window.baudRateBox->currentText(), QStringLiteral("57600"));
     QCOMPARE(tnc.lineRate(), 57600);
     // The garbage of the other rates made no line of its own, and the prompt's line offers the
@@ -145,7 +145,7 @@ void LineRateTest::stopsAtOnce()
     } else {
         window.transmit(QStringLiteral("Q0QQ"));
     }
-    QCOMPARE(window.receivedLines().last(), ReportWords::lineRateSearchStopped(2400));
+    QCOMPARE(window.receivedLines().last(), ReportWords::ownNote(ReportWords::lineRateSearchStopped(2400)));
     const QString rate = way == QLatin1String("rate") ? QStringLiteral("4800") : QStringLiteral("2400");
     QCOMPARE(window.baudRateBox->currentText(), rate);
     if (way == QLatin1String("gone"))

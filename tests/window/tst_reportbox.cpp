@@ -31,6 +31,8 @@ class ReportBoxTest : public QObject
 private slots:
     void linePerKind_data();
     void linePerKind();
+    void lineOfACopy_data();
+    void lineOfACopy();
     void detailsOfAFrameWithAPath();
     void detailsOfAFrameWithNoEnd_data();
     void detailsOfAFrameWithNoEnd();
@@ -167,6 +169,60 @@ void ReportBoxTest::linePerKind()
         // The line has its details, the bytes as they came last among them.
         QVERIFY(toolTipOfLine(window.recvEdit, 0).endsWith(QString::fromLatin1(burst.right(1).toHex())));
     }
+}
+
+void ReportBoxTest::lineOfACopy_data()
+{
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QByteArray>("burst");
+    QTest::addColumn<QString>("line");
+
+    using namespace Ax25Bytes;
+    const auto copy = [](const QByteArrayList &addresses) {
+        return kissFrame(uiFrame(addressField(addresses), "This is a test."));
+    };
+    const QByteArray test = address("TEST");
+    const QByteArray w2tst = address("W2TST");
+    const QString usual = QStringLiteral("Packet Received From: W2TST ");
+    QTest::newRow("repeated by a digipeater that traces its call")
+            << QStringLiteral("W2TST") << copy({test, w2tst, address("N0STB", 0, true)})
+            << usual + QStringLiteral(" (repeated by N0STB)");
+    QTest::newRow("an alias alone marked repeated")
+            << QStringLiteral("W2TST") << copy({test, w2tst, address("WIDE1", 0, true)})
+            << usual + QStringLiteral(" (repeated by WIDE1)");
+    QTest::newRow("two hops, one to go") << QStringLiteral(
+            "W2TST") << copy({test, w2tst, address("N0STB", 0, true), address("N0XYZ", 2, true), address("WIDE2", 1)})
+                                         << usual + QStringLiteral(" (repeated by N0STB, N0XYZ-2)");
+    QTest::newRow("heard with no repeated bit")
+            << QStringLiteral("W2TST") << copy({test, w2tst, address("WIDE1", 1)}) << usual;
+    QTest::newRow("another station's frame, repeated")
+            << QStringLiteral("W2TST") << copy({test, address("K1ABC"), address("N0STB", 0, true)})
+            << QStringLiteral("Packet Received From: K1ABC ");
+    QTest::newRow("the same call with an SSID, repeated")
+            << QStringLiteral("W2TST") << copy({test, address("W2TST", 1), address("N0STB", 0, true)}) << usual;
+    QTest::newRow("nothing sent yet") << QString() << copy({test, w2tst, address("N0STB", 0, true)}) << usual;
+}
+
+// A copy of the tester's own frame is named by the digipeaters that repeated it: the one proof,
+// with one radio, that the frame went on the air.
+void ReportBoxTest::lineOfACopy()
+{
+    QFETCH(QString, sent);
+    QFETCH(QByteArray, burst);
+    QFETCH(QString, line);
+
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    TesterWindow window;
+    window.open(device.devicePath());
+    QVERIFY(window.isShownOpen());
+    if (!sent.isEmpty()) {
+        window.transmit(sent);
+        QCOMPARE(device.receive(Kiss::testFrame(sent).size()), Kiss::testFrame(sent));
+    }
+
+    QVERIFY(device.send(burst));
+    QTRY_COMPARE_WITH_TIMEOUT(window.receivedLines(), QStringList{line}, ReportTimeoutMs);
 }
 
 void ReportBoxTest::detailsOfAFrameWithAPath()
