@@ -2,7 +2,6 @@
 
 #include "kissservers.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -15,6 +14,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace KissServers {
@@ -110,32 +110,102 @@ QList<quint64> takeSocketsOf(const QByteArray &pid, QSet<quint64> &wanted)
     return held;
 }
 
-// Dire Wolf reads the configuration file named after -c, or direwolf.conf in the directory it was
-// started in; its AGWPORT line moves the AGW port, or with 0 closes it.
-std::optional<quint16> direwolfAgwPort(const QByteArray &pid)
+// The most read of a file another process names: Dire Wolf's configurations are a few KiB.
+constexpr qsizetype MostRead = 64 * 1024;
+
+// Returns at most MostRead bytes from the start of the regular file at the path; nothing where the
+// path names no regular file or it cannot be read. Another process may name a FIFO, a device or a
+// huge file: nothing but a regular file is opened, and then without waiting.
+std::optional<QByteArray> regularFileStart(const QByteArray &path)
 {
-    const QString proc = QStringLiteral("/proc/") + QString::fromLatin1(pid);
-    const QList<QByteArray> arguments = contentsOf(proc + QStringLiteral("/cmdline")).split('\0');
-    QString config = QStringLiteral("direwolf.conf");
-    for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
-        if (arguments.at(i) == "-c")
-            config = QString::fromLocal8Bit(arguments.at(i + 1));
-    }
-    if (QDir::isRelativePath(config))
-        config = QFile::symLinkTarget(proc + QStringLiteral("/cwd")) + QLatin1Char('/') + config;
-    QFile file(config);
-    if (!file.open(QIODevice::ReadOnly))
+    // Asked first of the file system alone: opening a serial device would raise its lines.
+    struct stat status = {};
+    if (::stat(path.constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
-    // Without an AGWPORT line it listens at its usual one.
-    std::optional<quint16> port;
-    while (!file.atEnd()) {
-        const QList<QByteArray> words = file.readLine(4096).simplified().split(' ');
-        bool isNumber = false;
-        const uint number = words.value(1).toUInt(&isNumber);
-        if (words.first().toUpper() == "AGWPORT" && isNumber && number <= 0xffff)
-            port = quint16(number);
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<QByteArray> text;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        QByteArray read(MostRead, Qt::Uninitialized);
+        qsizetype length = 0;
+        ssize_t got = 0;
+        while (length < MostRead && (got = ::read(fd, read.data() + length, size_t(MostRead - length))) > 0)
+            length += got;
+        if (got >= 0) {
+            read.truncate(length);
+            text = read;
+        }
     }
-    return port;
+    ::close(fd);
+    return text;
+}
+
+// Returns the value of the variable in the process's environment as it was started; empty where
+// the environment is another user's to see or has no such variable.
+QByteArray environmentValue(const QByteArray &pid, const QByteArray &name)
+{
+    const QByteArray prefix = name + '=';
+    const QList<QByteArray> variables
+            = regularFileStart("/proc/" + pid + "/environ").value_or(QByteArray()).split('\0');
+    for (const QByteArray &variable : variables) {
+        if (variable.startsWith(prefix))
+            return variable.mid(prefix.size());
+    }
+    return QByteArray();
+}
+
+// Dire Wolf's configuration as far as the port list needs it.
+struct DirewolfConfiguration
+{
+    bool read = false; // false where no configuration file could be read
+    std::optional<quint16> agwPort; // its AGWPORT line's port; nothing without one
+};
+
+// Returns the AGW port of Dire Wolf's configuration file, as the process reads it: the file named
+// after -c, or direwolf.conf in the directory it was started in, or else in its home; its AGWPORT
+// line moves the AGW port, or with 0 closes it. Where no file can be read, read is false.
+DirewolfConfiguration direwolfConfiguration(const QByteArray &pid)
+{
+    const QByteArray proc = "/proc/" + pid;
+    const QList<QByteArray> arguments = regularFileStart(proc + "/cmdline").value_or(QByteArray()).split('\0');
+    QByteArray name;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i) == "-c" && i + 1 < arguments.size())
+            name = arguments.at(i + 1);
+        else if (arguments.at(i).startsWith("-c") && arguments.at(i).size() > 2)
+            name = arguments.at(i).mid(2);
+    }
+    // A relative name is the process's own, as the link to its working directory resolves it.
+    const auto inProcess = [&proc](const QByteArray &path) {
+        return path.startsWith('/') ? path : proc + "/cwd/" + path;
+    };
+    QList<QByteArray> paths;
+    if (name.isEmpty()) {
+        paths.append(inProcess("direwolf.conf"));
+        const QByteArray home = environmentValue(pid, "HOME");
+        if (!home.isEmpty())
+            paths.append(inProcess(home + "/direwolf.conf"));
+    } else {
+        paths.append(inProcess(name));
+    }
+    for (const QByteArray &path : paths) {
+        const std::optional<QByteArray> text = regularFileStart(path);
+        if (!text)
+            continue;
+        // Without an AGWPORT line it listens at its usual one.
+        DirewolfConfiguration configuration;
+        configuration.read = true;
+        for (const QByteArray &line : text->split('\n')) {
+            const QList<QByteArray> words = line.simplified().split(' ');
+            bool isNumber = false;
+            const uint number = words.value(1).toUInt(&isNumber);
+            if (words.first().toUpper() == "AGWPORT" && isNumber && number <= 0xffff)
+                configuration.agwPort = quint16(number);
+        }
+        return configuration;
+    }
+    return {};
 }
 
 } // namespace
@@ -168,7 +238,7 @@ QList<Listener> localListeners()
             continue;
         }
         const std::optional<quint16> agwPort
-                = executable == QLatin1String("direwolf") ? direwolfAgwPort(pid) : std::nullopt;
+                = executable == QLatin1String("direwolf") ? direwolfConfiguration(pid).agwPort : std::nullopt;
         for (const quint64 inode : takeSocketsOf(pid, wanted))
             owners.insert(inode, {pid.toLongLong(), executable, agwPort});
     }

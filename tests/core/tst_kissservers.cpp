@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -13,7 +14,13 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
+
+#if defined(Q_OS_LINUX)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using KissServers::Holder;
 using KissServers::Listener;
@@ -57,6 +64,8 @@ private slots:
     void namesTheProgramThatListens();
 #if defined(Q_OS_LINUX)
     void readsDirewolfsAgwPortFromItsConfiguration();
+    void readsOnlyTheStartOfARegularConfiguration_data();
+    void readsOnlyTheStartOfARegularConfiguration();
 #endif
 #if defined(Q_OS_WIN)
     void findsAListenerOfALinuxProgramUnderWine();
@@ -114,7 +123,8 @@ QList<quint16> portsOf(const QList<Listener> &listeners)
 class ChildListener
 {
 public:
-    ChildListener(const QString &name, const QStringList &arguments = {})
+    // A home given is the child's HOME.
+    ChildListener(const QString &name, const QStringList &arguments = {}, const QString &home = QString())
     {
         if (!m_dir.isValid())
             return;
@@ -130,6 +140,8 @@ public:
 #endif
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(ChildVariable), QStringLiteral("1"));
+        if (!home.isEmpty())
+            environment.insert(QStringLiteral("HOME"), home);
         m_process.setProcessEnvironment(environment);
         m_process.setWorkingDirectory(m_dir.path());
         m_process.start(m_path, arguments);
@@ -169,6 +181,17 @@ public:
     QString directory() const
     {
         return m_dir.path();
+    }
+    // The child's ports that the port list offers, in the child's order.
+    QList<quint16> offered() const
+    {
+        QList<quint16> ports;
+        for (const Server &found : KissServers::listening()) {
+            if (found.port == first() || found.port == second())
+                ports.append(found.port);
+        }
+        std::sort(ports.begin(), ports.end(), [this](quint16 a, quint16 b) { return (a == first()) > (b == first()); });
+        return ports;
     }
 
 private:
@@ -460,18 +483,74 @@ void KissServersTest::readsDirewolfsAgwPortFromItsConfiguration()
                          << child.first() << '\n';
     config.close();
 
-    QList<quint16> offered;
-    for (const Server &found : KissServers::listening()) {
-        if (found.port == child.first() || found.port == child.second())
-            offered.append(found.port);
-    }
-    QCOMPARE(offered, QList<quint16>{child.first()});
+    QCOMPARE(child.offered(), QList<quint16>{child.first()});
     const std::optional<KissServers::AgwPort> agw = KissServers::agwPortAt(QStringLiteral("127.0.0.1"), child.second());
     QVERIFY(agw);
     QCOMPARE(agw->program, QStringLiteral("Dire Wolf"));
     QCOMPARE(agw->kissPorts, QList<quint16>{child.first()});
     // Another machine's port is never this machine's program's.
     QVERIFY(!KissServers::agwPortAt(QStringLiteral("radio-pi.lan"), child.second()));
+}
+
+// What another process names as its configuration may be a FIFO, which would block an open, a huge
+// file, which would take long to read, or what cannot be read: the list is made at once all the
+// same, and the AGW port read from the start of a regular file alone.
+void KissServersTest::readsOnlyTheStartOfARegularConfiguration_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("readsAgwPort");
+
+    QTest::newRow("a FIFO") << QStringLiteral("fifo") << false;
+    QTest::newRow("a large sparse file, its start") << QStringLiteral("sparse") << true;
+    QTest::newRow("a directory") << QStringLiteral("directory") << false;
+    // The administrator reads what the file's mode keeps others from.
+    QTest::newRow("an unreadable file") << QStringLiteral("unreadable") << (::geteuid() == 0);
+    QTest::newRow("in the home, where none is in its directory") << QStringLiteral("home") << true;
+}
+
+void KissServersTest::readsOnlyTheStartOfARegularConfiguration()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, readsAgwPort);
+
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QStringList arguments = kind == QLatin1String("home")
+            ? QStringList()
+            : QStringList{QStringLiteral("-c"), QStringLiteral("config")};
+    ChildListener child(QStringLiteral("direwolf"), arguments, home.path());
+    QVERIFY(child.isListening());
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(child.pid()));
+    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() != "direwolf")
+        QSKIP("The system names the child by another name than it was started by");
+    const QString path = kind == QLatin1String("home") ? QDir(home.path()).filePath(QStringLiteral("direwolf.conf"))
+                                                       : QDir(child.directory()).filePath(QStringLiteral("config"));
+    const QByteArray agwLine = "AGWPORT " + QByteArray::number(child.second()) + '\n';
+    if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
+    } else if (kind == QLatin1String("directory")) {
+        QVERIFY(QDir().mkdir(path));
+    } else {
+        QFile config(path);
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        QVERIFY(config.write(agwLine) == agwLine.size());
+        if (kind == QLatin1String("sparse")) {
+            // 2 GB of nothing, and then a line that a whole reading would take last.
+            QVERIFY(config.seek(qint64(2) << 30));
+            QVERIFY(config.write("AGWPORT " + QByteArray::number(child.first()) + '\n') > 0);
+        }
+        config.close();
+        if (kind == QLatin1String("unreadable"))
+            QVERIFY(config.setPermissions(QFileDevice::Permissions()));
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    const QList<quint16> offered = child.offered();
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    const QList<quint16> expected
+            = readsAgwPort ? QList<quint16>{child.first()} : QList<quint16>{child.first(), child.second()};
+    QCOMPARE(offered, expected);
 }
 #endif
 
