@@ -2,6 +2,8 @@
 
 #include "portbox.h"
 
+#include "plaintext.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -69,7 +71,8 @@ void showEntries(QComboBox &box, const QList<PortList::Entry> &entries)
         const QString &name = names.at(row);
         if (row >= box.count() || box.itemText(row) != name)
             box.insertItem(row, name);
-        const QString tip = toolTip(entries.at(row));
+        // What a device or a process says of itself, shown as it says it.
+        const QString tip = PlainText::asRichText(toolTip(entries.at(row)));
         if (box.itemData(row, Qt::ToolTipRole).toString() != tip)
             box.setItemData(row, tip.isEmpty() ? QVariant() : QVariant(tip), Qt::ToolTipRole);
     }
@@ -108,7 +111,7 @@ void showNameAsToolTip(QComboBox &box, const QString &note)
     const auto show = [&box, note](const QString &name) {
         QStringList parts{name, note};
         parts.removeAll(QString());
-        box.setToolTip(parts.join(QStringLiteral("\n\n")));
+        box.setToolTip(PlainText::asRichText(parts.join(QStringLiteral("\n\n"))));
     };
     show(box.currentText());
     // An editable box signals this for every change of the typed text as well.
