@@ -75,20 +75,20 @@ QList<QByteArray> processIds()
     return pids;
 }
 
-// Of the sockets wanted, those the process holds, taken out of wanted; nothing where its file
-// descriptors are another user's to see. A process may hold thousands, so each link is read
-// without building strings for it.
-QList<quint64> takeSocketsOf(const QByteArray &pid, QSet<quint64> &wanted)
+// Returns, of the sockets wanted, those the process holds, and takes them out of wanted; nothing
+// where its file descriptors are another user's to see. A process may hold thousands, so each link
+// is read without building strings for it.
+std::optional<QList<quint64>> takeSocketsOf(const QByteArray &pid, QSet<quint64> &wanted)
 {
     QList<quint64> held;
     const QByteArray fdDir = "/proc/" + pid + "/fd";
     const int dirFd = ::open(fdDir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
-        return held;
+        return std::nullopt;
     DIR *fds = ::fdopendir(dirFd);
     if (!fds) {
         ::close(dirFd);
-        return held;
+        return std::nullopt;
     }
     static const char prefix[] = "socket:[";
     const size_t prefixLength = sizeof prefix - 1;
@@ -208,6 +208,58 @@ DirewolfConfiguration direwolfConfiguration(const QByteArray &pid)
     return {};
 }
 
+// Who holds a socket: the process, its executable's name, and how it was told.
+struct Owner
+{
+    qint64 pid = 0;
+    QString executable;
+    std::optional<quint16> agwPort;
+    bool byOwner = false;
+    bool agwPortGuessed = false;
+};
+
+// A TNC program's process whose file descriptors are another user's to see.
+struct UnseenProgram
+{
+    QByteArray pid;
+    QString executable;
+    const Program *program = nullptr;
+    uid_t uid = 0;
+    DirewolfConfiguration configuration;
+};
+
+// Returns the holder of a socket no process was seen to hold, where the socket's owner runs a TNC
+// program of its descriptors unseen and the socket is at that program's AGW port (its
+// configuration's, or where that could not be read, its usual one) or its usual KISS port, as
+// Debian runs Dire Wolf as a user of its own; nothing where none does.
+std::optional<Owner> ownerByUid(const TableListener &socket, const QList<UnseenProgram> &unseen)
+{
+    for (const UnseenProgram &process : unseen) {
+        if (process.uid != socket.uid)
+            continue;
+        const DirewolfConfiguration &configuration = process.configuration;
+        const quint16 agwPort = configuration.agwPort.value_or(process.program->agwPort);
+        const bool atAgwPort = agwPort != 0 && socket.port == agwPort;
+        if (!atAgwPort && socket.port != process.program->kissPort)
+            continue;
+        Owner owner;
+        owner.pid = process.pid.toLongLong();
+        owner.executable = process.executable;
+        owner.agwPort = configuration.agwPort;
+        owner.byOwner = true;
+        owner.agwPortGuessed = atAgwPort && !configuration.read;
+        return owner;
+    }
+    return std::nullopt;
+}
+
+// Returns the uid the process runs as, as its directory in /proc is owned; 0 where it is gone.
+uid_t uidOf(const QByteArray &pid)
+{
+    struct stat status = {};
+    return ::stat(("/proc/" + pid).constData(), &status) == 0 ? status.st_uid : 0;
+}
+
 } // namespace
 
 QList<Listener> localListeners()
@@ -222,25 +274,39 @@ QList<Listener> localListeners()
     QSet<quint64> wanted;
     for (const TableListener &socket : sockets)
         wanted.insert(socket.inode);
-    struct Owner
-    {
-        qint64 pid;
-        QString executable;
-        std::optional<quint16> agwPort;
-    };
     QHash<quint64, Owner> owners;
     QHash<QByteArray, QString> others;
+    QList<UnseenProgram> unseen;
     const QList<Program> known = programs();
     for (const QByteArray &pid : processIds()) {
         const QString executable = executableOf(pid);
-        if (!programOf(known, executable)) {
+        const Program *program = programOf(known, executable);
+        if (!program) {
             others.insert(pid, executable);
             continue;
         }
-        const std::optional<quint16> agwPort
-                = executable == QLatin1String("direwolf") ? direwolfConfiguration(pid).agwPort : std::nullopt;
-        for (const quint64 inode : takeSocketsOf(pid, wanted))
-            owners.insert(inode, {pid.toLongLong(), executable, agwPort});
+        const DirewolfConfiguration configuration
+                = executable == QLatin1String("direwolf") ? direwolfConfiguration(pid) : DirewolfConfiguration();
+        const std::optional<QList<quint64>> held = takeSocketsOf(pid, wanted);
+        if (!held) {
+            unseen.append({pid, executable, program, uidOf(pid), configuration});
+            continue;
+        }
+        for (const quint64 inode : *held) {
+            Owner owner;
+            owner.pid = pid.toLongLong();
+            owner.executable = executable;
+            owner.agwPort = configuration.agwPort;
+            owners.insert(inode, owner);
+        }
+    }
+    for (const TableListener &socket : sockets) {
+        if (wanted.contains(socket.inode)) {
+            if (const std::optional<Owner> owner = ownerByUid(socket, unseen)) {
+                owners.insert(socket.inode, *owner);
+                wanted.remove(socket.inode);
+            }
+        }
     }
 
     QSet<quint64> unheldUsual;
@@ -253,8 +319,12 @@ QList<Listener> localListeners()
             unheldUsual.insert(socket.inode);
     }
     for (auto other = others.cbegin(); other != others.cend() && !unheldUsual.isEmpty(); ++other) {
-        for (const quint64 inode : takeSocketsOf(other.key(), unheldUsual))
-            owners.insert(inode, {other.key().toLongLong(), other.value(), std::nullopt});
+        for (const quint64 inode : takeSocketsOf(other.key(), unheldUsual).value_or(QList<quint64>())) {
+            Owner owner;
+            owner.pid = other.key().toLongLong();
+            owner.executable = other.value();
+            owners.insert(inode, owner);
+        }
     }
 
     QList<Listener> listeners;
@@ -266,6 +336,8 @@ QList<Listener> localListeners()
             listener.pid = owner->pid;
             listener.executable = owner->executable;
             listener.configuredAgwPort = owner->agwPort;
+            listener.byOwner = owner->byOwner;
+            listener.agwPortGuessed = owner->agwPortGuessed;
         }
         listeners.append(listener);
     }

@@ -46,9 +46,17 @@ QString toolTip(const PortList::FoundPort &port)
 QString toolTip(const KissServers::Server &server)
 {
     switch (server.holder) {
-    case KissServers::Holder::Program:
-        return tr("A KISS TNC over TCP on this machine: %1 (%2) listens at this port.")
-                .arg(server.program, server.executable);
+    case KissServers::Holder::Program: {
+        const QString found = tr("A KISS TNC over TCP on this machine: %1 (%2) listens at this port.")
+                                      .arg(server.program, server.executable);
+        if (server.guessedAgwPort == 0)
+            return found;
+        // Not refused at the open, so told here.
+        return found + QLatin1Char('\n')
+                + tr("%1 runs as another user, whose configuration cannot be read here: its AGW port, which "
+                     "takes no KISS, is likely %2.")
+                          .arg(server.program, KissServers::portName(server.guessedAgwPort));
+    }
     case KissServers::Holder::OtherProgram:
         return tr("%1 listens at this port, where %2 usually listens: it may be no KISS TNC.")
                 .arg(server.executable, server.program);

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -16,9 +17,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #if defined(Q_OS_LINUX)
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 #endif
 
@@ -66,6 +69,7 @@ private slots:
     void readsDirewolfsAgwPortFromItsConfiguration();
     void readsOnlyTheStartOfARegularConfiguration_data();
     void readsOnlyTheStartOfARegularConfiguration();
+    void tellsAnotherUsersDirewolfByItsSocketsOwner();
 #endif
 #if defined(Q_OS_WIN)
     void findsAListenerOfALinuxProgramUnderWine();
@@ -123,8 +127,10 @@ QList<quint16> portsOf(const QList<Listener> &listeners)
 class ChildListener
 {
 public:
-    // A home given is the child's HOME.
-    ChildListener(const QString &name, const QStringList &arguments = {}, const QString &home = QString())
+    // A home given is the child's HOME; a user given (Linux: needs the administrator and setpriv)
+    // is whom the child runs as.
+    ChildListener(const QString &name, const QStringList &arguments = {}, const QString &home = QString(),
+                  const QString &user = QString())
     {
         if (!m_dir.isValid())
             return;
@@ -144,7 +150,19 @@ public:
             environment.insert(QStringLiteral("HOME"), home);
         m_process.setProcessEnvironment(environment);
         m_process.setWorkingDirectory(m_dir.path());
-        m_process.start(m_path, arguments);
+#if defined(Q_OS_LINUX)
+        if (!user.isEmpty()) {
+            ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
+            m_process.start(QStringLiteral("setpriv"),
+                            QStringList{QStringLiteral("--reuid=") + user, QStringLiteral("--regid=") + user,
+                                        QStringLiteral("--clear-groups"), m_path}
+                                    + arguments);
+        }
+#else
+        Q_UNUSED(user)
+#endif
+        if (user.isEmpty())
+            m_process.start(m_path, arguments);
         if (!m_process.waitForReadyRead(30000))
             return;
         const QList<QByteArray> words = m_process.readLine().simplified().split(' ');
@@ -215,6 +233,31 @@ int listenAsChild(int argc, char **argv)
     while (std::fgetc(stdin) != EOF) { }
     return 0;
 }
+
+#if defined(Q_OS_LINUX)
+// The administrator seen as another user while it lives, who may see no other process's file
+// descriptors: the effective uid changed drops the administrator's capabilities with it.
+class AnotherUser
+{
+public:
+    explicit AnotherUser(uid_t uid)
+        : m_set(::seteuid(uid) == 0)
+    {
+    }
+    ~AnotherUser()
+    {
+        if (m_set && ::seteuid(0) != 0)
+            std::abort();
+    }
+    AnotherUser(const AnotherUser &) = delete;
+    AnotherUser &operator=(const AnotherUser &) = delete;
+
+    bool isSet() const { return m_set; }
+
+private:
+    bool m_set;
+};
+#endif
 
 } // namespace
 
@@ -307,6 +350,15 @@ void KissServersTest::servers_data()
             << QList<Server>{server(8100, modem, QString(), Holder::Unknown)};
     QTest::newRow("Linux's soundmodem is no sound modem of these")
             << QList<Listener>{listener(8200, QStringLiteral("soundmodem"))} << QList<Server>();
+    Listener unseenAgw = listener(8000, direwolf, 7);
+    unseenAgw.byOwner = true;
+    unseenAgw.agwPortGuessed = true;
+    Listener unseenKiss = listener(8001, direwolf, 7);
+    unseenKiss.byOwner = true;
+    Server guessing = server(8001, wolf, direwolf, Holder::Program);
+    guessing.guessedAgwPort = 8000;
+    QTest::newRow("another user's Dire Wolf, its AGW port guessed")
+            << QList<Listener>{unseenAgw, unseenKiss} << QList<Server>{guessing};
     QTest::newRow("once for IPv4 and IPv6, by what tells the most")
             << QList<Listener>{listener(8001, QString()), listener(8001, direwolf), listener(8001, QString())}
             << QList<Server>{server(8001, wolf, direwolf, Holder::Program)};
@@ -326,6 +378,7 @@ void KissServersTest::agwPortIn_data()
     QTest::addColumn<quint16>("port");
     QTest::addColumn<QString>("program"); // empty: no AGW port
     QTest::addColumn<QList<quint16>>("kissPorts");
+    QTest::addColumn<bool>("guessed");
 
     const QString direwolf = QStringLiteral("direwolf");
     Listener moved = listener(9000, direwolf, 7);
@@ -333,18 +386,25 @@ void KissServersTest::agwPortIn_data()
     QTest::newRow("Dire Wolf's, with its KISS ports")
             << QList<Listener>{listener(8123, direwolf, 7), listener(8000, direwolf, 7), listener(8001, direwolf, 7),
                                listener(8002, direwolf, 8), listener(8000, direwolf, 7)}
-            << quint16(8000) << QStringLiteral("Dire Wolf") << QList<quint16>{8001, 8123};
+            << quint16(8000) << QStringLiteral("Dire Wolf") << QList<quint16>{8001, 8123} << false;
     QTest::newRow("moved by the configuration") << QList<Listener>{moved, listener(8001, direwolf, 7)} << quint16(9000)
-                                                << QStringLiteral("Dire Wolf") << QList<quint16>{8001};
+                                                << QStringLiteral("Dire Wolf") << QList<quint16>{8001} << false;
     QTest::newRow("the sound modem's, with no KISS port")
             << QList<Listener>{listener(8000, QStringLiteral("QtSoundModem"), 9)} << quint16(8000)
-            << QStringLiteral("QtSoundModem") << QList<quint16>();
+            << QStringLiteral("QtSoundModem") << QList<quint16>() << false;
     QTest::newRow("a KISS port") << QList<Listener>{listener(8000, direwolf, 7), listener(8001, direwolf, 7)}
-                                 << quint16(8001) << QString() << QList<quint16>();
+                                 << quint16(8001) << QString() << QList<quint16>() << false;
     QTest::newRow("8000 held by another program") << QList<Listener>{listener(8000, QStringLiteral("python3"), 7)}
-                                                  << quint16(8000) << QString() << QList<quint16>();
+                                                  << quint16(8000) << QString() << QList<quint16>() << false;
     QTest::newRow("8000 held by a holder the system does not tell")
-            << QList<Listener>{listener(8000, QString())} << quint16(8000) << QString() << QList<quint16>();
+            << QList<Listener>{listener(8000, QString())} << quint16(8000) << QString() << QList<quint16>() << false;
+    Listener unseenAgw = listener(8000, direwolf, 7);
+    unseenAgw.byOwner = true;
+    unseenAgw.agwPortGuessed = true;
+    Listener unseenKiss = listener(8001, direwolf, 7);
+    unseenKiss.byOwner = true;
+    QTest::newRow("another user's Dire Wolf, guessed") << QList<Listener>{unseenAgw, unseenKiss} << quint16(8000)
+                                                       << QStringLiteral("Dire Wolf") << QList<quint16>{8001} << true;
 }
 
 void KissServersTest::agwPortIn()
@@ -353,12 +413,14 @@ void KissServersTest::agwPortIn()
     QFETCH(quint16, port);
     QFETCH(QString, program);
     QFETCH(QList<quint16>, kissPorts);
+    QFETCH(bool, guessed);
 
     const std::optional<KissServers::AgwPort> agw = KissServers::agwPortIn(listeners, port);
     QCOMPARE(agw.has_value(), !program.isEmpty());
     if (agw) {
         QCOMPARE(agw->program, program);
         QCOMPARE(agw->kissPorts, kissPorts);
+        QCOMPARE(agw->guessed, guessed);
     }
 }
 
@@ -551,6 +613,51 @@ void KissServersTest::readsOnlyTheStartOfARegularConfiguration()
     const QList<quint16> expected
             = readsAgwPort ? QList<quint16>{child.first()} : QList<quint16>{child.first(), child.second()};
     QCOMPARE(offered, expected);
+}
+
+// Debian runs Dire Wolf as a user of its own, whose file descriptors no other user may see: the
+// socket's owner tells it at the AGW port that its configuration names.
+void KissServersTest::tellsAnotherUsersDirewolfByItsSocketsOwner()
+{
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("Only the administrator, with setpriv, runs a process as another user");
+    QTemporaryDir etc;
+    QVERIFY(etc.isValid());
+    QVERIFY(::chmod(QFile::encodeName(etc.path()).constData(), 0755) == 0);
+    const QString path = QDir(etc.path()).filePath(QStringLiteral("direwolf.conf"));
+    ChildListener child(QStringLiteral("direwolf"), {QStringLiteral("-c"), path}, QString(), QStringLiteral("65534"));
+    QVERIFY(child.isListening());
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(child.pid()));
+    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() != "direwolf")
+        QSKIP("The system names the child by another name than it was started by");
+    QFile config(path);
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    QTextStream(&config) << "AGWPORT " << child.second() << '\n';
+    config.close();
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+
+    QList<Listener> listeners;
+    std::optional<KissServers::AgwPort> agw;
+    {
+        AnotherUser other(1);
+        QVERIFY(other.isSet());
+        listeners = KissServers::localListeners();
+        agw = KissServers::agwPortAt(QStringLiteral("localhost"), child.second());
+    }
+    QStringList holders;
+    for (const Listener &found : listeners) {
+        if (found.port == child.first() || found.port == child.second())
+            holders.append(QStringLiteral("%1 %2 %3")
+                                   .arg(found.port == child.first() ? 1 : 2)
+                                   .arg(found.executable)
+                                   .arg(found.byOwner));
+    }
+    // Its other port is neither its AGW port nor Dire Wolf's usual one: nothing tells whose it is.
+    holders.sort();
+    QCOMPARE(holders, (QStringList{QStringLiteral("1  0"), QStringLiteral("2 direwolf 1")}));
+    QVERIFY(agw);
+    QCOMPARE(agw->program, QStringLiteral("Dire Wolf"));
+    QVERIFY(!agw->guessed);
 }
 #endif
 

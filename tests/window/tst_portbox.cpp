@@ -125,23 +125,34 @@ void PortBoxTest::serverToolTip_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<int>("guessedAgwPort"); // 0: none
 
     QTest::newRow("the TNC program found") << int(KissServers::Holder::Program) << "Dire Wolf"
                                            << "direwolf"
                                            << "A KISS TNC over TCP on this machine: Dire Wolf (direwolf) listens at "
-                                              "this port.";
+                                              "this port."
+                                           << 0;
     QTest::newRow("another program at its usual port")
             << int(KissServers::Holder::OtherProgram) << "Dire Wolf"
             << "nc"
-            << "nc listens at this port, where Dire Wolf usually listens: it may be no KISS TNC.";
+            << "nc listens at this port, where Dire Wolf usually listens: it may be no KISS TNC." << 0;
     QTest::newRow("the holder not told") << int(KissServers::Holder::Unknown) << "Fldigi" << QString()
                                          << "A KISS TNC over TCP on this machine: Fldigi usually listens at this "
-                                            "port.";
+                                            "port."
+                                         << 0;
     // Any local user may name a process so, and have it listen at a usual port.
     QTest::newRow("a process named as markup")
             << int(KissServers::Holder::OtherProgram) << "Dire Wolf"
             << "<qt><h1>BIG"
-            << "<qt><h1>BIG listens at this port, where Dire Wolf usually listens: it may be no KISS TNC.";
+            << "<qt><h1>BIG listens at this port, where Dire Wolf usually listens: it may be no KISS TNC." << 0;
+    // Debian's Dire Wolf, run as a user of its own, is not refused at its AGW port.
+    QTest::newRow("another user's TNC program, its AGW port guessed")
+            << int(KissServers::Holder::Program) << "Dire Wolf"
+            << "direwolf"
+            << "A KISS TNC over TCP on this machine: Dire Wolf (direwolf) listens at this port.\nDire Wolf runs as "
+               "another user, whose configuration cannot be read here: its AGW port, which takes no KISS, is likely "
+               "localhost:8000."
+            << 8000;
 }
 
 void PortBoxTest::serverToolTip()
@@ -150,8 +161,10 @@ void PortBoxTest::serverToolTip()
     QFETCH(QString, program);
     QFETCH(QString, executable);
     QFETCH(QString, toolTip);
+    QFETCH(int, guessedAgwPort);
 
-    const KissServers::Server server{8001, program, executable, KissServers::Holder(holder)};
+    KissServers::Server server{8001, program, executable, KissServers::Holder(holder)};
+    server.guessedAgwPort = quint16(guessedAgwPort);
     QCOMPARE(PortBox::toolTip(server), toolTip);
     QCOMPARE(PortBox::toolTip(PortList::Entry(server)), toolTip);
     // The row's tooltip reads the same, whatever the name.
