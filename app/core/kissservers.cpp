@@ -118,6 +118,23 @@ QList<Server> listening()
     return servers(localListeners());
 }
 
+QStringList withoutKiss(const QList<Listener> &listeners)
+{
+    const QList<Program> known = programs();
+    QStringList found;
+    for (const Listener &listener : listeners) {
+        const Program *program = programOf(known, listener.executable);
+        if (!program || listener.pid == 0 || listener.byOwner || found.contains(program->name))
+            continue;
+        const bool kissless = std::all_of(listeners.cbegin(), listeners.cend(), [&](const Listener &other) {
+            return other.pid != listener.pid || other.port == other.configuredAgwPort.value_or(program->agwPort);
+        });
+        if (kissless)
+            found.append(program->name);
+    }
+    return found;
+}
+
 std::optional<AgwPort> agwPortIn(const QList<Listener> &listeners, quint16 port)
 {
     const QList<Program> known = programs();

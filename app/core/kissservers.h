@@ -92,6 +92,11 @@ QList<Server> servers(const QList<Listener> &listeners);
 // The TNC programs listening on this machine now.
 QList<Server> listening();
 
+// Returns the TNC programs, each once, that run here and take KISS at no TCP port, as far as the
+// listeners tell: every socket their process holds is its AGW port. A program told by its
+// socket's owner is none of them, its other sockets being unseen.
+QStringList withoutKiss(const QList<Listener> &listeners);
+
 // A port that is a TNC program's AGW port, which takes no KISS.
 struct AgwPort
 {

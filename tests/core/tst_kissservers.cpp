@@ -60,6 +60,8 @@ private slots:
     void servers();
     void agwPortIn_data();
     void agwPortIn();
+    void withoutKiss_data();
+    void withoutKiss();
     void findsAListenerWithoutConnecting_data();
     void findsAListenerWithoutConnecting();
     void leavesOutWhatLocalhostDoesNotReach();
@@ -422,6 +424,36 @@ void KissServersTest::agwPortIn()
         QCOMPARE(agw->kissPorts, kissPorts);
         QCOMPARE(agw->guessed, guessed);
     }
+}
+
+void KissServersTest::withoutKiss_data()
+{
+    QTest::addColumn<QList<Listener>>("listeners");
+    QTest::addColumn<QStringList>("programs");
+
+    const QString direwolf = QStringLiteral("direwolf");
+    const QStringList wolf{QStringLiteral("Dire Wolf")};
+    Listener movedAgw = listener(8010, direwolf, 7);
+    movedAgw.configuredAgwPort = 8010;
+    Listener unseenAgw = listener(8000, direwolf, 7);
+    unseenAgw.byOwner = true;
+    QTest::newRow("Dire Wolf at its AGW port alone") << QList<Listener>{listener(8000, direwolf, 7)} << wolf;
+    QTest::newRow("at its AGW port as configured, twice for IPv4 and IPv6")
+            << QList<Listener>{movedAgw, movedAgw} << wolf;
+    QTest::newRow("with a KISS port") << QList<Listener>{listener(8000, direwolf, 7), listener(8001, direwolf, 7)}
+                                      << QStringList();
+    QTest::newRow("another Dire Wolf's KISS port is not its own")
+            << QList<Listener>{listener(8000, direwolf, 7), listener(8001, direwolf, 8)} << wolf;
+    QTest::newRow("another user's, its other sockets unseen") << QList<Listener>{unseenAgw} << QStringList();
+    QTest::newRow("a holder the system does not tell") << QList<Listener>{listener(8000, QString())} << QStringList();
+}
+
+void KissServersTest::withoutKiss()
+{
+    QFETCH(QList<Listener>, listeners);
+    QFETCH(QStringList, programs);
+
+    QCOMPARE(KissServers::withoutKiss(listeners), programs);
 }
 
 void KissServersTest::findsAListenerWithoutConnecting_data()
