@@ -5,9 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
 
 #include <cstdlib>
 #include <cstring>
@@ -115,7 +120,7 @@ constexpr qsizetype MostRead = 64 * 1024;
 
 // Returns at most MostRead bytes from the start of the regular file at the path; nothing where the
 // path names no regular file or it cannot be read. Another process may name a FIFO, a device or a
-// huge file: nothing but a regular file is opened, and then without waiting.
+// huge file: nothing but a regular file is opened, and then without waiting for a FIFO's writer.
 std::optional<QByteArray> regularFileStart(const QByteArray &path)
 {
     // Asked first of the file system alone: opening a serial device would raise its lines.
@@ -139,6 +144,33 @@ std::optional<QByteArray> regularFileStart(const QByteArray &path)
     }
     ::close(fd);
     return text;
+}
+
+// How long a file another process names may take to come: a path into a file system that a user
+// runs (FUSE) may never answer, and a FIFO's or a device's open without O_NONBLOCK would wait too.
+constexpr std::chrono::milliseconds FileWait(250);
+// How many such paths may stay unanswered, each holding a thread of its own, before no more are read.
+constexpr int MostUnanswered = 8;
+
+// Returns what regularFileStart returns, read on a thread of its own where it comes within
+// FileWait; nothing where it does not, and then the path is not asked again while the tester runs.
+std::optional<QByteArray> regularFileStartWithin(const QByteArray &path)
+{
+    static QMutex lock;
+    static QSet<QByteArray> unanswered;
+    {
+        const QMutexLocker locked(&lock);
+        if (unanswered.contains(path) || unanswered.size() >= MostUnanswered)
+            return std::nullopt;
+    }
+    auto promise = std::make_shared<std::promise<std::optional<QByteArray>>>();
+    std::future<std::optional<QByteArray>> text = promise->get_future();
+    std::thread([promise, path] { promise->set_value(regularFileStart(path)); }).detach();
+    if (text.wait_for(FileWait) == std::future_status::ready)
+        return text.get();
+    const QMutexLocker locked(&lock);
+    unanswered.insert(path);
+    return std::nullopt;
 }
 
 // Returns the value of the variable in the process's environment as it was started; empty where
@@ -190,7 +222,7 @@ DirewolfConfiguration direwolfConfiguration(const QByteArray &pid)
         paths.append(inProcess(name));
     }
     for (const QByteArray &path : paths) {
-        const std::optional<QByteArray> text = regularFileStart(path);
+        const std::optional<QByteArray> text = regularFileStartWithin(path);
         if (!text)
             continue;
         // Without an AGWPORT line it listens at its usual one.

@@ -20,6 +20,9 @@
 #include <cstdlib>
 
 #if defined(Q_OS_LINUX)
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -82,6 +85,11 @@ namespace {
 
 // Set for a child process that is to listen and wait.
 const char ChildVariable[] = "PELKOR_KISSSERVERS_LISTENER";
+// Set for a child that is first to mount, where only it sees it, a file system that never answers.
+const char FuseVariable[] = "PELKOR_KISSSERVERS_FUSE";
+// The directory of its working directory where the child mounts it, and its code where it cannot.
+const char FuseDirectory[] = "fuse";
+constexpr int NoFuse = 3;
 
 const QByteArray tcpHeader = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
                              "timeout inode\n";
@@ -129,10 +137,10 @@ QList<quint16> portsOf(const QList<Listener> &listeners)
 class ChildListener
 {
 public:
-    // A home given is the child's HOME; a user given (Linux: needs the administrator and setpriv)
-    // is whom the child runs as.
-    ChildListener(const QString &name, const QStringList &arguments = {}, const QString &home = QString(),
-                  const QString &user = QString())
+    // The variables given are added to the child's environment; a user given (Linux: needs the
+    // administrator and setpriv) is whom the child runs as.
+    ChildListener(const QString &name, const QStringList &arguments = {},
+                  const QProcessEnvironment &variables = QProcessEnvironment(), const QString &user = QString())
     {
         if (!m_dir.isValid())
             return;
@@ -148,8 +156,7 @@ public:
 #endif
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(ChildVariable), QStringLiteral("1"));
-        if (!home.isEmpty())
-            environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(variables);
         m_process.setProcessEnvironment(environment);
         m_process.setWorkingDirectory(m_dir.path());
 #if defined(Q_OS_LINUX)
@@ -203,6 +210,11 @@ public:
         return m_dir.path();
     }
     // The child's ports that the port list offers, in the child's order.
+    // Whether the child ended before it listened, with the code.
+    bool endedWith(int code) const
+    {
+        return m_process.state() == QProcess::NotRunning && m_process.exitCode() == code;
+    }
     QList<quint16> offered() const
     {
         QList<quint16> ports;
@@ -223,8 +235,26 @@ private:
 
 // The child's part: listens at two ports on 127.0.0.1, says which, and waits until its standard
 // input closes.
+#if defined(Q_OS_LINUX)
+// Returns whether the child mounted a FUSE file system at the directory, in a mount namespace of
+// its own, whose requests it never reads: whatever looks into it waits until the child ends.
+bool mountUnansweredFuse(const char *directory)
+{
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mkdir(directory, 0755) != 0)
+        return false;
+    const int fuse = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    const QByteArray options = "fd=" + QByteArray::number(fuse) + ",rootmode=40000,user_id=0,group_id=0";
+    return fuse >= 0 && ::mount("pelkor", directory, "fuse", MS_NOSUID | MS_NODEV, options.constData()) == 0;
+}
+#endif
+
 int listenAsChild(int argc, char **argv)
 {
+#if defined(Q_OS_LINUX)
+    if (qEnvironmentVariableIsSet(FuseVariable) && !mountUnansweredFuse(FuseDirectory))
+        return NoFuse;
+#endif
     QCoreApplication app(argc, argv);
     LoopbackSocket first;
     LoopbackSocket second;
@@ -600,6 +630,8 @@ void KissServersTest::readsOnlyTheStartOfARegularConfiguration_data()
     // The administrator reads what the file's mode keeps others from.
     QTest::newRow("an unreadable file") << QStringLiteral("unreadable") << (::geteuid() == 0);
     QTest::newRow("in the home, where none is in its directory") << QStringLiteral("home") << true;
+    // Any user may mount one where fusermount is installed.
+    QTest::newRow("in a file system that never answers") << QStringLiteral("fuse") << false;
 }
 
 void KissServersTest::readsOnlyTheStartOfARegularConfiguration()
@@ -609,10 +641,17 @@ void KissServersTest::readsOnlyTheStartOfARegularConfiguration()
 
     QTemporaryDir home;
     QVERIFY(home.isValid());
-    const QStringList arguments = kind == QLatin1String("home")
-            ? QStringList()
-            : QStringList{QStringLiteral("-c"), QStringLiteral("config")};
-    ChildListener child(QStringLiteral("direwolf"), arguments, home.path());
+    const bool fuse = kind == QLatin1String("fuse");
+    const QString name = fuse ? QLatin1String(FuseDirectory) + QStringLiteral("/config") : QStringLiteral("config");
+    const QStringList arguments
+            = kind == QLatin1String("home") ? QStringList() : QStringList{QStringLiteral("-c"), name};
+    QProcessEnvironment variables;
+    variables.insert(QStringLiteral("HOME"), home.path());
+    if (fuse)
+        variables.insert(QLatin1String(FuseVariable), QStringLiteral("1"));
+    ChildListener child(QStringLiteral("direwolf"), arguments, variables);
+    if (fuse && child.endedWith(NoFuse))
+        QSKIP("This machine lets no test mount a FUSE file system");
     QVERIFY(child.isListening());
     QFile comm(QStringLiteral("/proc/%1/comm").arg(child.pid()));
     if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() != "direwolf")
@@ -620,7 +659,9 @@ void KissServersTest::readsOnlyTheStartOfARegularConfiguration()
     const QString path = kind == QLatin1String("home") ? QDir(home.path()).filePath(QStringLiteral("direwolf.conf"))
                                                        : QDir(child.directory()).filePath(QStringLiteral("config"));
     const QByteArray agwLine = "AGWPORT " + QByteArray::number(child.second()) + '\n';
-    if (kind == QLatin1String("fifo")) {
+    if (fuse) {
+        // Mounted already.
+    } else if (kind == QLatin1String("fifo")) {
         QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
     } else if (kind == QLatin1String("directory")) {
         QVERIFY(QDir().mkdir(path));
@@ -657,7 +698,8 @@ void KissServersTest::tellsAnotherUsersDirewolfByItsSocketsOwner()
     QVERIFY(etc.isValid());
     QVERIFY(::chmod(QFile::encodeName(etc.path()).constData(), 0755) == 0);
     const QString path = QDir(etc.path()).filePath(QStringLiteral("direwolf.conf"));
-    ChildListener child(QStringLiteral("direwolf"), {QStringLiteral("-c"), path}, QString(), QStringLiteral("65534"));
+    ChildListener child(QStringLiteral("direwolf"), {QStringLiteral("-c"), path}, QProcessEnvironment(),
+                        QStringLiteral("65534"));
     QVERIFY(child.isListening());
     QFile comm(QStringLiteral("/proc/%1/comm").arg(child.pid()));
     if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() != "direwolf")
