@@ -20,9 +20,14 @@
 #include <cstdlib>
 
 #if defined(Q_OS_LINUX)
+#include <cstring>
+
 #include <fcntl.h>
+#include <net/if.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -85,11 +90,13 @@ namespace {
 
 // Set for a child process that is to listen and wait.
 const char ChildVariable[] = "PELKOR_KISSSERVERS_LISTENER";
+#if defined(Q_OS_LINUX)
 // Set for a child that is first to mount, where only it sees it, a file system that never answers.
 const char FuseVariable[] = "PELKOR_KISSSERVERS_FUSE";
 // The directory of its working directory where the child mounts it, and its code where it cannot.
 const char FuseDirectory[] = "fuse";
 constexpr int NoFuse = 3;
+#endif
 
 const QByteArray tcpHeader = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
                              "timeout inode\n";
@@ -246,6 +253,23 @@ bool mountUnansweredFuse(const char *directory)
     const int fuse = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
     const QByteArray options = "fd=" + QByteArray::number(fuse) + ",rootmode=40000,user_id=0,group_id=0";
     return fuse >= 0 && ::mount("pelkor", directory, "fuse", MS_NOSUID | MS_NODEV, options.constData()) == 0;
+}
+
+// Returns whether the process went into a network namespace of its own with its loopback interface
+// up, as it starts down; where not, it stays where it was. Only a process of one thread may.
+bool enterNetworkOfItsOwn()
+{
+    if (::unshare(CLONE_NEWNET) != 0)
+        return false;
+    const int control = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = control >= 0 && ::ioctl(control, SIOCGIFFLAGS, &request) == 0;
+    request.ifr_flags |= IFF_UP;
+    up = up && ::ioctl(control, SIOCSIFFLAGS, &request) == 0;
+    if (control >= 0)
+        ::close(control);
+    return up;
 }
 #endif
 
@@ -766,6 +790,12 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsSet(ChildVariable))
         return listenAsChild(argc, argv);
+#if defined(Q_OS_LINUX)
+    // The administrator's test and its children listen in a network of their own, where no other
+    // test's list finds a TNC program of theirs come and go; elsewhere they listen beside the rest.
+    if (::geteuid() == 0)
+        enterNetworkOfItsOwn();
+#endif
     QCoreApplication app(argc, argv);
     KissServersTest test;
     QTEST_SET_MAIN_SOURCE_PATH

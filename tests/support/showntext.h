@@ -4,6 +4,7 @@
 #define SHOWNTEXT_H
 
 #include <QString>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 
 // Returns the characters a label or tooltip shows of the text: those of its markup where Qt takes
