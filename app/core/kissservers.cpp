@@ -40,7 +40,8 @@ bool operator==(const UsualPort &a, const UsualPort &b)
 
 bool operator==(const Server &a, const Server &b)
 {
-    return a.port == b.port && a.program == b.program && a.executable == b.executable && a.holder == b.holder;
+    return a.port == b.port && a.program == b.program && a.executable == b.executable && a.holder == b.holder
+            && a.guessedAgwPort == b.guessedAgwPort;
 }
 
 QList<UsualPort> usualPorts()
@@ -57,12 +58,13 @@ QList<Program> programs()
     // Linux's soundmodem is another program, which takes no KISS over TCP: only the UZ7HO sound
     // modem's Windows name is its own.
     return {
-            {QStringLiteral("Dire Wolf"), {QStringLiteral("direwolf"), QStringLiteral("direwolf.exe")}, 8000},
+            {QStringLiteral("Dire Wolf"), {QStringLiteral("direwolf"), QStringLiteral("direwolf.exe")}, 8000, 8001},
             {QStringLiteral("QtSoundModem"),
              {QStringLiteral("qtsoundmodem"), QStringLiteral("qtsoundmodem.exe")},
-             8000},
-            {QStringLiteral("the UZ7HO sound modem"), {QStringLiteral("soundmodem.exe")}, 8000},
-            {QStringLiteral("Fldigi"), {QStringLiteral("fldigi"), QStringLiteral("fldigi.exe")}, 0},
+             8000,
+             8100},
+            {QStringLiteral("the UZ7HO sound modem"), {QStringLiteral("soundmodem.exe")}, 8000, 8100},
+            {QStringLiteral("Fldigi"), {QStringLiteral("fldigi"), QStringLiteral("fldigi.exe")}, 0, 7342},
     };
 }
 
@@ -89,6 +91,11 @@ QList<Server> servers(const QList<Listener> &listeners)
                 continue;
             server.program = program->name;
             server.holder = Holder::Program;
+            const auto guess = std::find_if(listeners.cbegin(), listeners.cend(), [&listener](const Listener &other) {
+                return other.agwPortGuessed && other.pid == listener.pid;
+            });
+            if (listener.pid != 0 && guess != listeners.cend())
+                server.guessedAgwPort = guess->port;
         } else {
             const auto usualPort = std::find_if(usual.cbegin(), usual.cend(), [&listener](const UsualPort &port) {
                 return port.port == listener.port;
@@ -111,6 +118,23 @@ QList<Server> listening()
     return servers(localListeners());
 }
 
+QStringList withoutKiss(const QList<Listener> &listeners)
+{
+    const QList<Program> known = programs();
+    QStringList found;
+    for (const Listener &listener : listeners) {
+        const Program *program = programOf(known, listener.executable);
+        if (!program || listener.pid == 0 || listener.byOwner || found.contains(program->name))
+            continue;
+        const bool kissless = std::all_of(listeners.cbegin(), listeners.cend(), [&](const Listener &other) {
+            return other.pid != listener.pid || other.port == other.configuredAgwPort.value_or(program->agwPort);
+        });
+        if (kissless)
+            found.append(program->name);
+    }
+    return found;
+}
+
 std::optional<AgwPort> agwPortIn(const QList<Listener> &listeners, quint16 port)
 {
     const QList<Program> known = programs();
@@ -118,7 +142,7 @@ std::optional<AgwPort> agwPortIn(const QList<Listener> &listeners, quint16 port)
         const Program *program = programOf(known, listener.executable);
         if (listener.port != port || !program || port != listener.configuredAgwPort.value_or(program->agwPort))
             continue;
-        AgwPort agw{program->name, {}};
+        AgwPort agw{program->name, {}, listener.agwPortGuessed};
         for (const Listener &other : listeners) {
             if (listener.pid != 0 && other.pid == listener.pid && other.port != port
                 && !agw.kissPorts.contains(other.port))
@@ -137,7 +161,8 @@ std::optional<AgwPort> agwPortAt(const QString &host, quint16 port)
             || host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1");
     if (!thisMachine)
         return std::nullopt;
-    return agwPortIn(localListeners(), port);
+    const std::optional<AgwPort> agw = agwPortIn(localListeners(), port);
+    return agw && !agw->guessed ? agw : std::nullopt;
 }
 
 QString portName(quint16 port)

@@ -306,6 +306,8 @@ void Dialog::refreshPortList()
 void Dialog::warn(const QString &text, const QString &reason, const QString &help)
 {
     auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    // The name in it is as typed, and a system's words are its own: none is markup.
+    box->setTextFormat(Qt::PlainText);
     // The system's own words first, then what usually helps, as a paragraph of its own.
     QStringList details{reason, help};
     details.removeAll(QString());

@@ -5,6 +5,7 @@
 #include "burst.h"
 #include "kissframe.h"
 #include "kissmode.h"
+#include "plaintext.h"
 #include "ratesearch.h"
 #include "reportwords.h"
 
@@ -276,7 +277,8 @@ bool ReportBox::showToolTip(const QPoint &point, const QPoint &globalPoint)
     end.movePosition(QTextCursor::EndOfBlock);
     const int top = m_box->cursorRect(start).top();
     const QRect lineArea(0, top, m_viewport->width(), m_box->cursorRect(end).bottom() - top + 1);
-    QToolTip::showText(globalPoint, text, m_viewport, lineArea);
+    // The details hold what came from the air, shown as it came.
+    QToolTip::showText(globalPoint, PlainText::asRichText(text), m_viewport, lineArea);
     return true;
 }
 

@@ -38,6 +38,7 @@ private slots:
     void detailsOfAFrameWithNoEnd();
 
     void detailsOfTheLastThousandLines();
+    void detailsFromTheAirAreNoMarkup();
     void longBurstIsCounted();
     void typedTextHasNoDetails();
     void keepsTheLastLines();
@@ -313,6 +314,16 @@ void ReportBoxTest::detailsOfTheLastThousandLines()
     const int last = ReportBox::KeptDetails + 1;
     QCOMPARE(toolTipOfLine(&box.edit, last), detailsOfTestFrame(QString::number(last)));
     QCOMPARE(copiedDetailsOfLine(&box.edit, last), detailsOfTestFrame(QString::number(last)));
+}
+
+// Anyone on the channel may send from a callsign that begins like markup, which Qt would take for
+// it and show as a headline with the sender and the line breaks gone.
+void ReportBoxTest::detailsFromTheAirAreNoMarkup()
+{
+    const QStringList senders{QStringLiteral("<qt>"), QStringLiteral("<B>")};
+    Box box(senders);
+    for (int line = 0; line < senders.size(); ++line)
+        QCOMPARE(toolTipOfLine(&box.edit, line), detailsOfTestFrame(senders.at(line)));
 }
 
 void ReportBoxTest::longBurstIsCounted()
