@@ -2,7 +2,6 @@
 
 #include "ax25frame.h"
 
-#include "kissframe.h"
 #include "printable.h"
 
 #include <cstddef>
@@ -15,13 +14,15 @@ namespace {
 constexpr uchar ExtensionBit = 0x01;
 constexpr uchar TopBit = 0x80;
 constexpr uchar PollFinalBit = 0x10;
+// The callsign's characters before the SSID octet.
+constexpr int FieldLength = AddressLength - 1;
 
 Address address(const char *octets)
 {
     Address address;
-    for (int i = 0; i < Kiss::CallsignLength; ++i)
+    for (int i = 0; i < FieldLength; ++i)
         address.field.append(QChar(uchar(octets[i]) >> 1));
-    const uchar ssidOctet = uchar(octets[Kiss::CallsignLength]);
+    const uchar ssidOctet = uchar(octets[FieldLength]);
     address.ssid = (ssidOctet >> 1) & 0x0F;
     address.topBit = ssidOctet & TopBit;
     return address;

@@ -33,7 +33,19 @@ bool isMostlyText(const QByteArray &bytes)
     return !bytes.isEmpty() && 4 * text >= 3 * bytes.size();
 }
 
-Reading dataFrame(const QByteArray &sent, const Ax25::Frame &frame, int tncPort)
+// The digipeaters of the frame's path that have repeated it; a digipeater that traces its call
+// puts it in the path in place of the alias it used, or before it.
+QStringList repeatedBy(const Ax25::Frame &frame)
+{
+    QStringList digipeaters;
+    for (qsizetype i = Ax25::MinAddresses; i < frame.addresses.size(); ++i) {
+        if (frame.addresses.at(i).topBit)
+            digipeaters.append(Printable::shown(frame.addresses.at(i).text()));
+    }
+    return digipeaters;
+}
+
+Reading dataFrame(const QByteArray &sent, const Ax25::Frame &frame, int tncPort, const QString &ownSource)
 {
     Reading reading;
     reading.kind = Kind::DataFrame;
@@ -41,6 +53,9 @@ Reading dataFrame(const QByteArray &sent, const Ax25::Frame &frame, int tncPort)
     // Read as the report has always read it; a frame that parses is long enough for it.
     reading.sender = Printable::shown(Kiss::sender(sent).value_or(QString()));
     reading.monitor = Ax25::monitorForm(frame);
+    const Ax25::Address &source = frame.addresses.at(1);
+    if (!ownSource.isEmpty() && source.field == ownSource && source.ssid == 0)
+        reading.repeatedBy = repeatedBy(frame);
     return reading;
 }
 
@@ -85,7 +100,7 @@ Reading otherFrame(const QByteArray &plain)
 
 } // namespace
 
-Reading read(const QByteArray &burst)
+Reading read(const QByteArray &burst, const QString &ownSource)
 {
     std::optional<QByteArray> firstFrame;
     FrameEnd firstFrameEnd = FrameEnd::Closed;
@@ -104,7 +119,7 @@ Reading read(const QByteArray &burst)
                                                               : FrameEnd::Missing;
             if ((command & 0x0F) == DataCommand) {
                 if (const std::optional<Ax25::Frame> frame = Ax25::parsed(plain.mid(1))) {
-                    reading = dataFrame(sent, *frame, command >> 4);
+                    reading = dataFrame(sent, *frame, command >> 4, ownSource);
                     reading->frameEnd = frameEnd;
                 }
             }

@@ -65,6 +65,9 @@ struct Reading
     QString sender;
     // DataFrame: the frame in monitor form.
     QString monitor;
+    // DataFrame from the tester's own source: the digipeaters marked as having repeated it, as its
+    // path names them, control characters shown as dots; empty for any other frame.
+    QStringList repeatedBy;
     // Text: the last characters, control characters shown as dots.
     QString quote;
     // NotAx25: the frame's bytes after the command byte, transpositions undone.
@@ -76,10 +79,12 @@ struct Reading
     HexDump hexDump;
 };
 
-// A burst holding a data frame anywhere is read as its first one, however much else came with
-// it. Otherwise a burst that starts with a FEND is read as its first frame; any other is text or
-// not, by how much of it is printable.
-Reading read(const QByteArray &burst);
+// Returns what the burst is. A burst holding a data frame anywhere is read as its first one,
+// however much else came with it. Otherwise a burst that starts with a FEND is read as its first
+// frame; any other is text or not, by how much of it is printable. A frame whose source field is
+// ownSource with SSID 0 is the tester's own: which digipeaters repeated it is read as well. An empty
+// ownSource, while the tester has sent nothing, matches no frame.
+Reading read(const QByteArray &burst, const QString &ownSource = QString());
 
 } // namespace Burst
 

@@ -11,33 +11,62 @@ constexpr char FrameHead[] = {
         Fend, 0x00, char(0xA8), char(0x8A), char(0xA6), char(0xA8), 0x40, 0x40, 0x60,
 };
 
-// Source SSID octet (last address), UI control, no layer 3, the text, FEND.
-constexpr char FrameTail[] = "\x61\x03\xF0"
+// UI control, no layer 3, the text, FEND.
+constexpr char FrameTail[] = "\x03\xF0"
                              "This is a test."
                              "\xC0";
+
+// An SSID octet's reserved bits, set as in the frame's destination address.
+constexpr char SsidReserved = 0x60;
+// Set in the SSID octet of the address field's last address only.
+constexpr char LastAddress = 0x01;
 
 // The sender field starts here, counted from the frame's opening FEND.
 constexpr int SenderOffset = 9;
 
-} // namespace
-
-QByteArray testFrame(const QString &callsign)
+// The first six characters of the callsign, padded with spaces, each shifted as AX.25 sends it.
+QByteArray shiftedField(const QString &callsign)
 {
-    QString padded = callsign;
-    while (padded.size() < CallsignLength)
-        padded.append(QLatin1Char(' '));
+    const QString padded = callsign.leftJustified(CallsignLength, QLatin1Char(' '), true);
+    QByteArray field;
+    for (const QChar c : padded)
+        field.append(char(uchar(c.toLatin1()) << 1));
+    return field;
+}
 
-    QByteArray frame(FrameHead, sizeof FrameHead);
-    for (int i = 0; i < CallsignLength; ++i) {
-        const char byte = char(uchar(padded.at(i).toLatin1()) << 1);
-        // A FEND inside the address would end the frame at the TNC.
+// A FEND inside the address would end the frame at the TNC; a shifted byte is even, never a FESC.
+void appendTransposed(QByteArray &frame, const QByteArray &field)
+{
+    for (const char byte : field) {
         if (byte == Fend)
             frame.append(Fesc).append(Tfend);
         else
             frame.append(byte);
     }
+}
+
+} // namespace
+
+QByteArray testFrame(const QString &callsign, const QList<Ax25::Address> &path)
+{
+    QByteArray frame(FrameHead, sizeof FrameHead);
+    appendTransposed(frame, shiftedField(callsign));
+    frame.append(char(SsidReserved | (path.isEmpty() ? LastAddress : 0)));
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const Ax25::Address &digipeater = path.at(i);
+        appendTransposed(frame, shiftedField(digipeater.field));
+        frame.append(char(SsidReserved | ((digipeater.ssid & 0x0F) << 1) | (i == path.size() - 1 ? LastAddress : 0)));
+    }
     frame.append(FrameTail, sizeof FrameTail - 1);
     return frame;
+}
+
+QString sentSource(const QString &callsign)
+{
+    QString field;
+    for (const char byte : shiftedField(callsign))
+        field.append(QChar(uchar(byte) >> 1));
+    return field;
 }
 
 QByteArray unescaped(const QByteArray &data)

@@ -19,6 +19,11 @@ QByteArrayList commands(Family family)
     return {};
 }
 
+QByteArray emptyingOfLine()
+{
+    return QByteArrayLiteral("\x03\r");
+}
+
 QByteArray written(const QByteArray &command)
 {
     return command + '\r';

@@ -21,6 +21,11 @@ inline constexpr Family Families[] = {Family::KissOn, Family::Kantronics};
 // The family's commands in the order its manual gives them, each without its CR.
 QByteArrayList commands(Family family);
 
+// Returns ^C and a CR, written before a command: ^C takes a TNC in converse mode to its command mode, so
+// that the CR sends no packet, and the CR ends whatever the TNC's input line held before, so that
+// the command that follows arrives alone.
+QByteArray emptyingOfLine();
+
 // A command as written to the TNC: ended by a CR, as typed at its prompt.
 QByteArray written(const QByteArray &command);
 

@@ -31,6 +31,18 @@ QByteArray addressBytes(const QByteArray &hex)
     return bytes;
 }
 
+// Returns whether the same TNC holds both listeners: the same process, or processes of the same
+// program that name the same AGW port, as each relay of the loopback TNC does; false where the
+// system does not tell.
+bool sameTnc(const QList<Program> &known, const Listener &a, const Listener &b)
+{
+    if (a.pid != 0 && b.pid == a.pid)
+        return true;
+    const Program *program = programOf(known, a.executable);
+    return program && a.configuredAgwPort.value_or(0) != 0 && b.configuredAgwPort == a.configuredAgwPort
+            && programOf(known, b.executable) == program;
+}
+
 } // namespace
 
 bool operator==(const UsualPort &a, const UsualPort &b)
@@ -40,7 +52,8 @@ bool operator==(const UsualPort &a, const UsualPort &b)
 
 bool operator==(const Server &a, const Server &b)
 {
-    return a.port == b.port && a.program == b.program && a.executable == b.executable && a.holder == b.holder;
+    return a.port == b.port && a.program == b.program && a.executable == b.executable && a.holder == b.holder
+            && a.guessedAgwPort == b.guessedAgwPort;
 }
 
 QList<UsualPort> usualPorts()
@@ -57,15 +70,16 @@ QList<Program> programs()
     // Linux's soundmodem is another program, which takes no KISS over TCP: only the UZ7HO sound
     // modem's Windows name is its own.
     return {
-            {QStringLiteral("Dire Wolf"), {QStringLiteral("direwolf"), QStringLiteral("direwolf.exe")}, 8000},
+            {QStringLiteral("Dire Wolf"), {QStringLiteral("direwolf"), QStringLiteral("direwolf.exe")}, 8000, 8001},
             {QStringLiteral("QtSoundModem"),
              {QStringLiteral("qtsoundmodem"), QStringLiteral("qtsoundmodem.exe")},
-             8000},
-            {QStringLiteral("the UZ7HO sound modem"), {QStringLiteral("soundmodem.exe")}, 8000},
-            {QStringLiteral("Fldigi"), {QStringLiteral("fldigi"), QStringLiteral("fldigi.exe")}, 0},
+             8000,
+             8100},
+            {QStringLiteral("the UZ7HO sound modem"), {QStringLiteral("soundmodem.exe")}, 8000, 8100},
+            {QStringLiteral("Fldigi"), {QStringLiteral("fldigi"), QStringLiteral("fldigi.exe")}, 0, 7342},
             // The relay from 127.0.0.1 to the loopback TNC's Dire Wolf, which listens in a network of
-            // its own; a relay of its own for each port.
-            {QStringLiteral("Pelkor Tester's loopback TNC"), {QStringLiteral("loopback-relay")}, 0},
+            // its own; a relay of its own for each port, and no usual port.
+            {QStringLiteral("Pelkor Tester's loopback TNC"), {QStringLiteral("loopback-relay")}, 0, 0},
     };
 }
 
@@ -99,6 +113,11 @@ QList<Server> servers(const QList<Listener> &listeners)
                 continue;
             server.program = program->name;
             server.holder = Holder::Program;
+            const auto guess = std::find_if(listeners.cbegin(), listeners.cend(), [&listener](const Listener &other) {
+                return other.agwPortGuessed && other.pid == listener.pid;
+            });
+            if (listener.pid != 0 && guess != listeners.cend())
+                server.guessedAgwPort = guess->port;
         } else {
             const auto usualPort = std::find_if(usual.cbegin(), usual.cend(), [&listener](const UsualPort &port) {
                 return port.port == listener.port;
@@ -121,6 +140,23 @@ QList<Server> listening()
     return servers(localListeners());
 }
 
+QStringList withoutKiss(const QList<Listener> &listeners)
+{
+    const QList<Program> known = programs();
+    QStringList found;
+    for (const Listener &listener : listeners) {
+        const Program *program = programOf(known, listener.executable);
+        if (!program || listener.pid == 0 || listener.byOwner || found.contains(program->name))
+            continue;
+        const bool kissless = std::all_of(listeners.cbegin(), listeners.cend(), [&](const Listener &other) {
+            return !sameTnc(known, listener, other) || other.port == other.configuredAgwPort.value_or(program->agwPort);
+        });
+        if (kissless)
+            found.append(program->name);
+    }
+    return found;
+}
+
 std::optional<AgwPort> agwPortIn(const QList<Listener> &listeners, quint16 port)
 {
     const QList<Program> known = programs();
@@ -128,14 +164,9 @@ std::optional<AgwPort> agwPortIn(const QList<Listener> &listeners, quint16 port)
         const Program *program = programOf(known, listener.executable);
         if (listener.port != port || !program || port != listener.configuredAgwPort.value_or(program->agwPort))
             continue;
-        AgwPort agw{program->name, {}};
+        AgwPort agw{program->name, {}, listener.agwPortGuessed};
         for (const Listener &other : listeners) {
-            // Its own other ports, or those of a process of the same program that names the same AGW
-            // port, as each relay of the loopback TNC does.
-            const bool sameProcess = listener.pid != 0 && other.pid == listener.pid;
-            const bool sameConfig = listener.configuredAgwPort && other.configuredAgwPort == listener.configuredAgwPort
-                    && programOf(known, other.executable) == program;
-            if ((sameProcess || sameConfig) && other.port != port && !agw.kissPorts.contains(other.port))
+            if (sameTnc(known, listener, other) && other.port != port && !agw.kissPorts.contains(other.port))
                 agw.kissPorts.append(other.port);
         }
         std::sort(agw.kissPorts.begin(), agw.kissPorts.end());
@@ -151,7 +182,8 @@ std::optional<AgwPort> agwPortAt(const QString &host, quint16 port)
             || host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1");
     if (!thisMachine)
         return std::nullopt;
-    return agwPortIn(localListeners(), port);
+    const std::optional<AgwPort> agw = agwPortIn(localListeners(), port);
+    return agw && !agw->guessed ? agw : std::nullopt;
 }
 
 QString portName(quint16 port)

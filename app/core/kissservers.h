@@ -37,6 +37,8 @@ struct Program
     QStringList executables;
     // Its AGW port unless its configuration says otherwise, which takes no KISS; 0 where it has none.
     quint16 agwPort = 0;
+    // Its KISS port unless its configuration or settings say otherwise.
+    quint16 kissPort = 0;
 };
 
 QList<Program> programs();
@@ -59,6 +61,11 @@ struct Listener
     QString executable;
     // The AGW port the holder's own configuration names, where it could be read; 0: none.
     std::optional<quint16> configuredAgwPort;
+    // Told by the socket's owner alone: the holder runs as another user, whose file descriptors
+    // this user may not see, and the socket is that user's at the program's AGW or usual KISS port.
+    bool byOwner = false;
+    // Told so at the program's usual AGW port, its configuration unread: the port may be another.
+    bool agwPortGuessed = false;
 };
 
 // Who holds a port the port list offers.
@@ -75,6 +82,9 @@ struct Server
     QString program; // the TNC program found, or the one that usually listens there
     QString executable; // the executable found holding it; empty for Holder::Unknown
     Holder holder = Holder::Unknown;
+    // The same program's AGW port, where it is only its usual one, as Listener::agwPortGuessed;
+    // 0 where none is, or it is known.
+    quint16 guessedAgwPort = 0;
 };
 
 bool operator==(const Server &a, const Server &b);
@@ -86,20 +96,29 @@ QList<Server> servers(const QList<Listener> &listeners);
 // The TNC programs listening on this machine now.
 QList<Server> listening();
 
+// Returns the TNC programs, each once, that run here and take KISS at no TCP port, as far as the
+// listeners tell: every socket their process holds, or a process of the same program that names the
+// same AGW port (the loopback TNC's relays), is its AGW port. A program told by its socket's owner
+// is none of them, its other sockets being unseen.
+QStringList withoutKiss(const QList<Listener> &listeners);
+
 // A port that is a TNC program's AGW port, which takes no KISS.
 struct AgwPort
 {
     QString program;
     // The other ports the same process listens at, its KISS ports; empty where none is known.
     QList<quint16> kissPorts;
+    // Only its usual AGW port, told by the socket's owner: too weak a fact to refuse an open by.
+    bool guessed = false;
 };
 
-// Returns the TNC program whose AGW port the port of this machine is, with the KISS ports of the
-// same process or of a process of the same program that names the same AGW port; nothing where no
-// known program's AGW port it is.
+// Returns the TNC program whose AGW port the port of this machine is, the guessed ones among them,
+// with the KISS ports of the same process or of a process of the same program that names the same
+// AGW port; nothing where no known program's AGW port it is.
 std::optional<AgwPort> agwPortIn(const QList<Listener> &listeners, quint16 port);
 
-// The same for a host and port as typed: only a name of this machine is looked up.
+// Returns the same for a host and port as typed, where the AGW port is known and not guessed:
+// only a name of this machine is looked up; nothing for any other.
 std::optional<AgwPort> agwPortAt(const QString &host, quint16 port);
 
 // The name the port box takes for a server of this machine at the port.

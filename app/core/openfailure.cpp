@@ -75,10 +75,12 @@ Cause causeOfConnect(Kind kind, const QString &systemReason, const QString &type
     cause.tcpPort = tcpPort;
     // Another program at a TNC program's usual port is no TNC to send the user to.
     if (kind == Kind::ConnectionRefused) {
-        for (const KissServers::Server &server : KissServers::listening()) {
+        const QList<KissServers::Listener> listeners = KissServers::localListeners();
+        for (const KissServers::Server &server : KissServers::servers(listeners)) {
             if (server.holder != KissServers::Holder::OtherProgram)
                 cause.listeningTncs.append(server);
         }
+        cause.kisslessTncs = KissServers::withoutKiss(listeners);
     }
     return cause;
 }

@@ -69,6 +69,8 @@ struct Cause
     // For ConnectionRefused: the TNC programs that do listen on this machine, as the port list
     // offers them.
     QList<KissServers::Server> listeningTncs;
+    // For ConnectionRefused: the TNC programs that run on this machine but take KISS at no TCP port.
+    QStringList kisslessTncs;
     // For AgwPort: the TNC program, and the ports at which it takes KISS, where known.
     QString tncProgram;
     QList<quint16> kissPorts;

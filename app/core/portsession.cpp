@@ -14,9 +14,7 @@ PortSession::PortSession(QObject *parent)
     , m_receiver(new Receiver(this))
 {
     for (PortLink *link : {static_cast<PortLink *>(m_serial), static_cast<PortLink *>(m_tcp)}) {
-        connect(link, &PortLink::received, m_receiver, &Receiver::receive);
-        // After the receiver, as a port tells readyRead once its buffer holds the bytes.
-        connect(link, &PortLink::received, this, &PortSession::readyRead);
+        connect(link, &PortLink::received, this, &PortSession::onReceived);
         connect(link, &PortLink::wentAway, this, &PortSession::onLinkGone);
         connect(link, &PortLink::closed, this, &PortSession::onLinkClosed);
     }
@@ -75,6 +73,28 @@ void PortSession::writeFrame(const QByteArray &frame)
 {
     if (m_state == State::Open)
         m_link->writeFrame(frame);
+}
+
+void PortSession::setLineHeld(bool held)
+{
+    m_lineHeld = held;
+}
+
+void PortSession::discardReceived()
+{
+    if (m_state == State::Open && m_link == m_serial)
+        m_serial->discardInput();
+}
+
+void PortSession::onReceived(const QByteArray &bytes)
+{
+    if (m_lineHeld) {
+        emit heldReceived(bytes);
+        return;
+    }
+    m_receiver->receive(bytes);
+    // After the receiver, as a port tells readyRead once its buffer holds the bytes.
+    emit readyRead();
 }
 
 void PortSession::setState(State state)

@@ -79,11 +79,19 @@ public:
     // Queues one frame; an open port sends it after those queued before it. A closing or closed
     // port takes nothing.
     void writeFrame(const QByteArray &frame);
+    // While the line is held, what the port receives is the holder's alone: heldReceived() tells
+    // it, and the receiver does not keep it.
+    void setLineHeld(bool held);
+    // Drops what the port has received and not yet handed over; does nothing unless a serial port
+    // is open.
+    void discardReceived();
 
 signals:
     void stateChanged(PortSession::State state);
     // Bytes arrived, however few, and the receiver has them.
     void readyRead();
+    // Bytes arrived while the line was held.
+    void heldReceived(const QByteArray &bytes);
     void openFailed(const OpenFailure::Cause &cause);
     // Once for each device or TNC that goes away while the port is open or closing: after the
     // receiver has reported the burst that came before, and before the state turns Closed. So
@@ -96,6 +104,7 @@ signals:
 
 private:
     void setState(State state);
+    void onReceived(const QByteArray &bytes);
     bool openNetwork(const PortAddress::Address &address);
     void onConnectFailed(OpenFailure::Kind failure, const QString &systemText);
     void onLinkGone(int framesNotSent);
@@ -113,6 +122,7 @@ private:
     quint16 m_networkPort = 0;
     Receiver *m_receiver = nullptr;
     State m_state = State::Closed;
+    bool m_lineHeld = false;
     PortSettings m_settings = testerPortSettings;
     // While the queued frames go out, the application is kept running.
     std::unique_ptr<QEventLoopLocker> m_keepRunning;

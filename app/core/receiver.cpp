@@ -35,9 +35,15 @@ void Receiver::reportNow()
     settle();
 }
 
+void Receiver::reportNextAtAnyLength()
+{
+    m_nextAtAnyLength = true;
+}
+
 void Receiver::clear()
 {
     m_settle.stop();
+    m_nextAtAnyLength = false;
     m_waiting.clear();
     m_due.clear();
 }
@@ -49,8 +55,9 @@ QByteArray Receiver::takeBurst()
 
 void Receiver::settle()
 {
-    if (!m_waiting.isReportDue())
+    if (!m_waiting.isReportDue() && !(m_nextAtAnyLength && m_waiting.size() > 0))
         return;
+    m_nextAtAnyLength = false;
     m_dueArrival = m_waiting.firstArrival();
     m_due = m_waiting.take();
     emit reportDue();

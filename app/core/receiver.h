@@ -36,6 +36,9 @@ public:
     // The line has ended, as when the device went away: a burst that waits is due at once,
     // as if the line had gone quiet.
     void reportNow();
+    // The next burst is due once the line goes quiet, however few its bytes: the answer to the
+    // tester's own command may be a short prompt.
+    void reportNextAtAnyLength();
     // Drops what waits, reported or not, as when the port has closed.
     void clear();
 
@@ -57,6 +60,7 @@ private:
     QByteArray m_due;
     QDateTime m_dueArrival;
     QTimer m_settle;
+    bool m_nextAtAnyLength = false;
 };
 
 #endif // RECEIVER_H

@@ -107,6 +107,14 @@ void SerialLink::setBaudRate(qint32 rate)
         m_port->setBaudRate(rate);
 }
 
+void SerialLink::discardInput()
+{
+    if (m_state != State::Open)
+        return;
+    m_port->clear(QSerialPort::Input);
+    m_port->readAll();
+}
+
 void SerialLink::writeFrame(const QByteArray &frame)
 {
     if (m_state != State::Open || frame.isEmpty())

@@ -45,6 +45,9 @@ public:
     // At once, for an open port. While the port closes, the queued frames keep the rate they were
     // queued for.
     void setBaudRate(qint32 rate);
+    // Drops what the device sent that the port and its driver still hold, at once, for an open
+    // port; nothing of it is told.
+    void discardInput();
 
     void writeFrame(const QByteArray &frame) override;
     // Closes the port once the frames queued so far have gone out, or once the line would have

@@ -3,13 +3,16 @@
 #include "dialog.h"
 
 #include "dialogform.h"
+#include "digipath.h"
 #include "kissframe.h"
 #include "networkwords.h"
 #include "openfailuretext.h"
 #include "portaddress.h"
 #include "portbox.h"
 #include "portname.h"
+#include "ratesearch.h"
 #include "reportbox.h"
+#include "reportwords.h"
 
 #include <QIcon>
 #include <QMessageBox>
@@ -81,6 +84,9 @@ Dialog::Dialog(QWidget *parent)
     m_form->label_3->setBuddy(m_form->Callsign);
 
     m_session = new PortSession(this);
+    // Gone with the session, whose line it holds.
+    m_search = new RateSearch(*m_session, m_session);
+    m_report->followRateSearch(*m_search);
     // The session keeps the rate from here on; the box hands it each one the user chooses.
     onBaudRateChanged(m_form->baudRateBox->currentIndex());
 
@@ -95,7 +101,10 @@ Dialog::Dialog(QWidget *parent)
     connect(m_session, &PortSession::openFailed, this, &Dialog::onOpenFailed);
     connect(m_session, &PortSession::broke, this, &Dialog::onPortBroke);
     connect(m_session, &PortSession::framesNotSent, this, &Dialog::onFramesNotSent);
-    connect(m_report, &ReportBox::tncWriteRequested, m_session, &PortSession::writeFrame);
+    connect(m_report, &ReportBox::tncWriteRequested, this, &Dialog::onTncWriteRequested);
+    connect(m_report, &ReportBox::rateSearchRequested, this, &Dialog::onRateSearchRequested);
+    connect(m_search, &RateSearch::found, this, &Dialog::onRateFound);
+    connect(m_report, &ReportBox::transmitViaRequested, this, &Dialog::transmitVia);
 }
 
 Dialog::~Dialog()
@@ -128,6 +137,9 @@ void Dialog::onPortNameChanged(const QString &name)
 
 void Dialog::onBaudRateChanged(int idx)
 {
+    // The user's own pick ends a search, whose rate would otherwise be put back over it.
+    if (m_search)
+        m_search->stop();
     m_session->setBaudRate(m_form->baudRateBox->itemData(idx, Qt::UserRole).toInt());
 }
 
@@ -149,7 +161,30 @@ void Dialog::onCloseButtonClicked()
 
 void Dialog::onSendButtonClicked()
 {
-    m_session->writeFrame(Kiss::testFrame(m_form->Callsign->text()));
+    transmit({});
+}
+
+// Transmits the test frame through the digipeaters the text names; on a path it refuses, warns
+// and sends nothing.
+void Dialog::transmitVia(const QString &pathText)
+{
+    const DigiPath::Parsed path = DigiPath::parsed(pathText);
+    if (path.failure) {
+        warn(ReportWords::pathRefused(*path.failure, path.entry), QString(), ReportWords::pathRule());
+        return;
+    }
+    transmit(path.path);
+}
+
+// Queues the test frame from the callsign typed now; a port that is not open takes nothing.
+void Dialog::transmit(const QList<Ax25::Address> &path)
+{
+    // Not at a rate the search tries: there the TNC would read it as garbage.
+    m_search->stop();
+    const QString callsign = m_form->Callsign->text();
+    if (m_session->state() == PortSession::State::Open)
+        m_report->setSentCallsign(callsign);
+    m_session->writeFrame(Kiss::testFrame(callsign, path));
 }
 
 // Each arrival starts the receiver's settle time again: a burst is reported once the line has
@@ -205,10 +240,34 @@ void Dialog::onFramesNotSent(int count, PortSession::NotSentCause cause)
          reason);
 }
 
+// The tester's own command goes at the user's rate, and the TNC's answer is shown, however short.
+void Dialog::onTncWriteRequested(const QByteArray &bytes)
+{
+    m_search->stop();
+    m_session->receiver().reportNextAtAnyLength();
+    m_session->writeFrame(bytes);
+}
+
+// A second pick stops the search that runs.
+void Dialog::onRateSearchRequested()
+{
+    if (!m_search->stop())
+        m_search->start(m_form->baudRateBox->currentData(Qt::UserRole).toInt());
+}
+
+// The search has put the rate on the line already; the box shows it and keeps it for later opens.
+void Dialog::onRateFound(qint32 rate)
+{
+    const int index = m_form->baudRateBox->findData(rate, Qt::UserRole);
+    if (index >= 0)
+        m_form->baudRateBox->setCurrentIndex(index);
+}
+
 void Dialog::showPortState(PortSession::State state)
 {
     // A TNC program on the network speaks KISS alone: it has no command mode to be taken from.
     m_report->setTncCommandsAllowed(state == PortSession::State::Open && m_session->isSerial());
+    m_report->setTransmitAllowed(state == PortSession::State::Open);
     // Neither button while queued frames still go out.
     m_form->CloseButton->setEnabled(state == PortSession::State::Open);
     m_form->OpenButton->setEnabled(state == PortSession::State::Closed);
@@ -247,10 +306,14 @@ void Dialog::refreshPortList()
 void Dialog::warn(const QString &text, const QString &reason, const QString &help)
 {
     auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    // The name in it is as typed, and a system's words are its own: none is markup.
+    box->setTextFormat(Qt::PlainText);
     // The system's own words first, then what usually helps, as a paragraph of its own.
     QStringList details{reason, help};
     details.removeAll(QString());
     box->setInformativeText(details.join(QStringLiteral("\n\n")));
+    // A typed path or port name is shown as typed, never read as markup.
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->open();

@@ -3,11 +3,13 @@
 #ifndef DIALOG_H
 #define DIALOG_H
 
+#include "ax25frame.h"
 #include "portsession.h"
 
 #include <QDialog>
 
 class DialogForm;
+class RateSearch;
 class ReportBox;
 
 class Dialog : public QDialog
@@ -37,6 +39,11 @@ private:
     void onOpenFailed(const OpenFailure::Cause &cause);
     void onPortBroke(PortSession::BreakCause cause, int framesNotSent);
     void onFramesNotSent(int count, PortSession::NotSentCause cause);
+    void onTncWriteRequested(const QByteArray &bytes);
+    void onRateSearchRequested();
+    void onRateFound(qint32 rate);
+    void transmitVia(const QString &pathText);
+    void transmit(const QList<Ax25::Address> &path);
     void showPortState(PortSession::State state);
     void showBaudRateFor(const QString &portName);
     void refreshPortList();
@@ -45,6 +52,7 @@ private:
     DialogForm *m_form = nullptr;
     PortSession *m_session = nullptr;
     ReportBox *m_report = nullptr;
+    RateSearch *m_search = nullptr;
 };
 
 #endif // DIALOG_H

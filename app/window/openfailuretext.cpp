@@ -96,12 +96,17 @@ QString refusedHelp(const QString &name, quint16 port)
     return tr("Nothing listens at %1: start the TNC program, and check the port it listens at.").arg(name);
 }
 
+// Returns what helps where the TNC programs run here but take KISS at no TCP port, as found.
+QString kisslessHelp(const QStringList &programs)
+{
+    return tr("%1 runs here, and takes KISS at no TCP port: give it a KISS port in its settings, and open that.")
+            .arg(programs.join(tr(" and ")));
+}
+
 QString agwHelp(const OpenFailure::Cause &cause)
 {
-    if (cause.kissPorts.isEmpty()) {
-        return tr("%1 listens for KISS at no other port here: give it a KISS port in its settings, and open that.")
-                .arg(cause.tncProgram);
-    }
+    if (cause.kissPorts.isEmpty())
+        return kisslessHelp({cause.tncProgram});
     QStringList names;
     for (const quint16 port : cause.kissPorts)
         names.append(KissServers::portName(port));
@@ -151,7 +156,11 @@ QString help(const OpenFailure::Cause &cause)
         return tr("A TNC on the network is named HOST:PORT, such as localhost:8001, or [::1]:8001 for an IPv6 "
                   "address.");
     case OpenFailure::Kind::ConnectionRefused: {
-        const QString refused = refusedHelp(shownPortName(cause.typedName), cause.tcpPort);
+        // A TNC program found running without KISS needs a KISS port, not to be started.
+        const QString refused = cause.kisslessTncs.isEmpty()
+                ? refusedHelp(shownPortName(cause.typedName), cause.tcpPort)
+                : tr("Nothing listens at %1.").arg(shownPortName(cause.typedName)) + QLatin1Char(' ')
+                        + kisslessHelp(cause.kisslessTncs);
         return cause.listeningTncs.isEmpty() ? refused
                                              : refused + QLatin1Char(' ') + listeningHelp(cause.listeningTncs);
     }

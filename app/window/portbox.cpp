@@ -2,6 +2,8 @@
 
 #include "portbox.h"
 
+#include "plaintext.h"
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -44,9 +46,17 @@ QString toolTip(const PortList::FoundPort &port)
 QString toolTip(const KissServers::Server &server)
 {
     switch (server.holder) {
-    case KissServers::Holder::Program:
-        return tr("A KISS TNC over TCP on this machine: %1 (%2) listens at this port.")
-                .arg(server.program, server.executable);
+    case KissServers::Holder::Program: {
+        const QString found = tr("A KISS TNC over TCP on this machine: %1 (%2) listens at this port.")
+                                      .arg(server.program, server.executable);
+        if (server.guessedAgwPort == 0)
+            return found;
+        // Not refused at the open, so told here.
+        return found + QLatin1Char('\n')
+                + tr("%1 runs as another user, whose configuration cannot be read here: its AGW port, which "
+                     "takes no KISS, is likely %2.")
+                          .arg(server.program, KissServers::portName(server.guessedAgwPort));
+    }
     case KissServers::Holder::OtherProgram:
         return tr("%1 listens at this port, where %2 usually listens: it may be no KISS TNC.")
                 .arg(server.executable, server.program);
@@ -69,7 +79,8 @@ void showEntries(QComboBox &box, const QList<PortList::Entry> &entries)
         const QString &name = names.at(row);
         if (row >= box.count() || box.itemText(row) != name)
             box.insertItem(row, name);
-        const QString tip = toolTip(entries.at(row));
+        // What a device or a process says of itself, shown as it says it.
+        const QString tip = PlainText::asRichText(toolTip(entries.at(row)));
         if (box.itemData(row, Qt::ToolTipRole).toString() != tip)
             box.setItemData(row, tip.isEmpty() ? QVariant() : QVariant(tip), Qt::ToolTipRole);
     }
@@ -108,7 +119,7 @@ void showNameAsToolTip(QComboBox &box, const QString &note)
     const auto show = [&box, note](const QString &name) {
         QStringList parts{name, note};
         parts.removeAll(QString());
-        box.setToolTip(parts.join(QStringLiteral("\n\n")));
+        box.setToolTip(PlainText::asRichText(parts.join(QStringLiteral("\n\n"))));
     };
     show(box.currentText());
     // An editable box signals this for every change of the typed text as well.

@@ -19,7 +19,7 @@ QString toolTip(const PortList::Entry &entry);
 QString toolTip(const PortList::FoundPort &port);
 
 // The TNC program listening at the server's port, named as found there, or as the one that usually
-// listens there.
+// listens there; and its AGW port where that is only guessed.
 QString toolTip(const KissServers::Server &server);
 
 // Makes the box's rows the entries, leaving rows that are already right as they are.

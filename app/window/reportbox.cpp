@@ -3,13 +3,17 @@
 #include "reportbox.h"
 
 #include "burst.h"
+#include "kissframe.h"
 #include "kissmode.h"
+#include "plaintext.h"
+#include "ratesearch.h"
 #include "reportwords.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QHelpEvent>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -25,6 +29,22 @@ constexpr int LineNumberProperty = QTextFormat::UserProperty;
 constexpr int NumberCycle = ReportBox::KeptLines;
 // And a line of text from a TNC in its command mode says so.
 constexpr int CommandModeTextProperty = QTextFormat::UserProperty + 1;
+// And a line of bytes that held no KISS frame offers to find the line rate first.
+constexpr int WrongRateProperty = QTextFormat::UserProperty + 2;
+// And a line of the tester's own, which is coloured apart.
+constexpr int OwnNoteProperty = QTextFormat::UserProperty + 3;
+
+// Returns the format without what marks a line as a report line or a note of the tester's own: a
+// new line takes on the format of the line before it.
+QTextCharFormat unmarked(QTextCharFormat format)
+{
+    format.clearProperty(LineNumberProperty);
+    format.clearProperty(CommandModeTextProperty);
+    format.clearProperty(WrongRateProperty);
+    format.clearProperty(OwnNoteProperty);
+    format.clearForeground();
+    return format;
+}
 
 QTextCharFormat formatAt(const QTextCursor &place)
 {
@@ -65,11 +85,17 @@ ReportBox::ReportBox(QPlainTextEdit *box)
     box->setToolTip(ReportWords::boxNote(KeptLines));
     box->installEventFilter(this);
     m_viewport->installEventFilter(this);
-    // What the user types next to a report line would otherwise take on its number.
+    // What the user types next to a report line would otherwise take on its number, and next to a
+    // note its colour.
     connect(box, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         QTextCharFormat typed = m_box->currentCharFormat();
-        if (typed.hasProperty(LineNumberProperty) && !m_box->textCursor().hasSelection()) {
+        if ((typed.hasProperty(LineNumberProperty) || typed.hasProperty(OwnNoteProperty))
+            && !m_box->textCursor().hasSelection()) {
             typed.clearProperty(LineNumberProperty);
+            if (typed.hasProperty(OwnNoteProperty)) {
+                typed.clearProperty(OwnNoteProperty);
+                typed.clearForeground();
+            }
             m_box->setCurrentCharFormat(typed);
         }
     });
@@ -77,17 +103,19 @@ ReportBox::ReportBox(QPlainTextEdit *box)
 
 void ReportBox::report(const QByteArray &burst, const QDateTime &arrival, int baudRate)
 {
-    const Burst::Reading reading = Burst::read(burst);
+    const Burst::Reading reading = Burst::read(burst, m_sentSource);
     m_box->appendPlainText(ReportWords::line(reading, baudRate));
     QTextCursor line(m_box->document()->lastBlock());
     line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    QTextCharFormat numbered;
+    QTextCharFormat numbered = unmarked(line.charFormat());
     numbered.setProperty(LineNumberProperty, (m_firstKept + int(m_details.size())) % NumberCycle);
     if (reading.kind == Burst::Kind::Text)
         numbered.setProperty(CommandModeTextProperty, true);
+    if (reading.kind == Burst::Kind::Unframed)
+        numbered.setProperty(WrongRateProperty, true);
     // One step for undo with the line itself.
     line.joinPreviousEditBlock();
-    line.mergeCharFormat(numbered);
+    line.setCharFormat(numbered);
     line.endEditBlock();
     m_details.push_back(ReportWords::details(reading, arrival));
     if (m_details.size() > KeptDetails) {
@@ -101,17 +129,70 @@ void ReportBox::setTncCommandsAllowed(bool allowed)
     m_tncCommandsAllowed = allowed;
 }
 
+void ReportBox::setTransmitAllowed(bool allowed)
+{
+    m_transmitAllowed = allowed;
+}
+
+void ReportBox::setSentCallsign(const QString &callsign)
+{
+    m_sentSource = Kiss::sentSource(callsign);
+}
+
 void ReportBox::note(const QString &text)
 {
-    m_box->appendPlainText(text);
-    // The new line would take on the properties of the report line before it.
+    m_box->appendPlainText(ReportWords::ownNote(text));
     QTextCursor line(m_box->document()->lastBlock());
     line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    QTextCharFormat plain = line.charFormat();
-    plain.clearProperty(LineNumberProperty);
-    plain.clearProperty(CommandModeTextProperty);
+    QTextCharFormat own = unmarked(line.charFormat());
+    own.setProperty(OwnNoteProperty, true);
+    // The palette's own colour for what stands apart from the text, readable on its base.
+    own.setForeground(m_box->palette().brush(QPalette::Link));
     line.joinPreviousEditBlock();
-    line.setCharFormat(plain);
+    line.setCharFormat(own);
+    line.endEditBlock();
+}
+
+void ReportBox::followRateSearch(const RateSearch &search)
+{
+    connect(&search, &RateSearch::trying, this, [this](qint32 rate) {
+        if (!m_rateTried)
+            searchNote(ReportWords::lineRateSearchStarted(rate));
+        showRateTried(rate);
+    });
+    connect(&search, &RateSearch::found, this, [this](qint32 rate, const LineAnswer::Answer &answer) {
+        m_rateTried.reset();
+        searchNote(ReportWords::lineRateFound(rate, answer), answer.kind != LineAnswer::Kind::Kiss);
+    });
+    connect(&search, &RateSearch::notFound, this, [this](qint32 userRate) {
+        m_rateTried.reset();
+        searchNote(ReportWords::lineRateNotFound(userRate));
+    });
+    connect(&search, &RateSearch::stopped, this, [this](qint32 userRate) {
+        m_rateTried.reset();
+        searchNote(ReportWords::lineRateSearchStopped(userRate));
+    });
+}
+
+void ReportBox::showRateTried(int rate)
+{
+    m_rateTried = rate;
+    // A menu left open shows the rate as it changes.
+    if (m_lineRateItem)
+        m_lineRateItem->setText(ReportWords::stopFindingLineRate(rate));
+}
+
+void ReportBox::searchNote(const QString &text, bool commandModeText)
+{
+    note(text);
+    if (!commandModeText)
+        return;
+    QTextCursor line(m_box->document()->lastBlock());
+    line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    QTextCharFormat quoting;
+    quoting.setProperty(CommandModeTextProperty, true);
+    line.joinPreviousEditBlock();
+    line.mergeCharFormat(quoting);
     line.endEditBlock();
 }
 
@@ -196,7 +277,8 @@ bool ReportBox::showToolTip(const QPoint &point, const QPoint &globalPoint)
     end.movePosition(QTextCursor::EndOfBlock);
     const int top = m_box->cursorRect(start).top();
     const QRect lineArea(0, top, m_viewport->width(), m_box->cursorRect(end).bottom() - top + 1);
-    QToolTip::showText(globalPoint, text, m_viewport, lineArea);
+    // The details hold what came from the air, shown as it came.
+    QToolTip::showText(globalPoint, PlainText::asRichText(text), m_viewport, lineArea);
     return true;
 }
 
@@ -214,6 +296,7 @@ void ReportBox::openMenu(const QTextCursor &place, const QPoint &globalPoint)
     if (details)
         connect(copy, &QAction::triggered, this, [text = *details] { QGuiApplication::clipboard()->setText(text); });
     addKissModeItems(*menu, place);
+    addTransmitItems(*menu);
     m_menu = menu;
     menu->popup(globalPoint);
 }
@@ -247,7 +330,7 @@ void ReportBox::addKissModeItems(QMenu &menu, const QTextCursor &place)
             item->setEnabled(m_tncCommandsAllowed);
             connect(item, &QAction::triggered, this, [write, family] {
                 const QByteArrayList commands = KissMode::commands(family);
-                QByteArrayList writes;
+                QByteArrayList writes{KissMode::emptyingOfLine()};
                 for (const QByteArray &command : commands)
                     writes.append(KissMode::written(command));
                 write(writes, ReportWords::commandsSent(commands));
@@ -259,4 +342,55 @@ void ReportBox::addKissModeItems(QMenu &menu, const QTextCursor &place)
     out->setStatusTip(ReportWords::outOfKissModeTip());
     out->setEnabled(m_tncCommandsAllowed);
     connect(out, &QAction::triggered, this, [write] { write({KissMode::returnFrame()}, ReportWords::returnSent()); });
+    addLineRateItem(menu, place);
+}
+
+void ReportBox::addLineRateItem(QMenu &menu, const QTextCursor &place)
+{
+    QAction *item = menu.addAction(m_rateTried ? ReportWords::stopFindingLineRate(*m_rateTried)
+                                               : ReportWords::findLineRate());
+    item->setToolTip(ReportWords::findLineRateTip());
+    item->setStatusTip(ReportWords::findLineRateTip());
+    item->setEnabled(m_tncCommandsAllowed);
+    // Shown in bold on a line that says the rate may be wrong.
+    if (!place.isNull() && formatAt(place).boolProperty(WrongRateProperty))
+        menu.setDefaultAction(item);
+    // The port may have closed while the menu was open.
+    connect(item, &QAction::triggered, this, [this] {
+        if (m_tncCommandsAllowed)
+            emit rateSearchRequested();
+    });
+    m_lineRateItem = item;
+}
+
+void ReportBox::addTransmitItems(QMenu &menu)
+{
+    menu.addSeparator();
+    // The port may have closed while the menu was open: then nothing is sent, as by the button.
+    QAction *viaWide = menu.addAction(ReportWords::transmitViaWide());
+    viaWide->setToolTip(ReportWords::transmitViaWideTip());
+    viaWide->setStatusTip(ReportWords::transmitViaWideTip());
+    viaWide->setEnabled(m_transmitAllowed);
+    connect(viaWide, &QAction::triggered, this, [this] { emit transmitViaRequested(QStringLiteral("WIDE1-1")); });
+    QAction *via = menu.addAction(ReportWords::transmitVia());
+    via->setToolTip(ReportWords::transmitViaTip());
+    via->setStatusTip(ReportWords::transmitViaTip());
+    via->setEnabled(m_transmitAllowed);
+    connect(via, &QAction::triggered, this, &ReportBox::askForPath);
+}
+
+void ReportBox::askForPath()
+{
+    auto *ask = new QInputDialog(m_box->window());
+    ask->setAttribute(Qt::WA_DeleteOnClose);
+    ask->setWindowModality(Qt::WindowModal);
+    ask->setWindowTitle(m_box->window()->windowTitle());
+    ask->setLabelText(ReportWords::pathPrompt());
+    ask->setTextValue(m_typedPath);
+    // Kept whether or not it is refused, so that a mistake is mended rather than typed again.
+    connect(ask, &QInputDialog::textValueSelected, this, [this](const QString &path) {
+        m_typedPath = path;
+        emit transmitViaRequested(path);
+    });
+    ask->open();
 }

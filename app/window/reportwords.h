@@ -4,7 +4,9 @@
 #define REPORTWORDS_H
 
 #include "burst.h"
+#include "digipath.h"
 #include "kissmode.h"
+#include "lineanswer.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -34,6 +36,27 @@ public:
     static QString outOfKissModeTip();
     static QString commandsSent(const QByteArrayList &commands);
     static QString returnSent();
+
+    // The menu's search for the TNC's line rate, and the report box's lines for how it went.
+    static QString findLineRate();
+    static QString stopFindingLineRate(int tryingRate);
+    static QString findLineRateTip();
+    static QString lineRateSearchStarted(int userRate);
+    static QString lineRateFound(int rate, const LineAnswer::Answer &answer);
+    static QString lineRateNotFound(int userRate);
+    static QString lineRateSearchStopped(int userRate);
+    // The context menu's ways to transmit the test frame through digipeaters, the question for
+    // the path, and why a typed path was refused and how one is written.
+    static QString transmitViaWide();
+    static QString transmitViaWideTip();
+    static QString transmitVia();
+    static QString transmitViaTip();
+    static QString pathPrompt();
+    static QString pathRefused(DigiPath::Failure failure, const QString &entry);
+    static QString pathRule();
+
+    // A line of the tester's own in the report box, told apart from what the TNC sent.
+    static QString ownNote(const QString &text);
 };
 
 #endif // REPORTWORDS_H

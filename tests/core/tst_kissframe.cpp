@@ -121,6 +121,8 @@ void KissFrameTest::senderOfTestFrame()
     QFETCH(QString, callsign);
 
     QCOMPARE(Kiss::sender(Kiss::testFrame(typed)), std::optional<QString>(callsign));
+    // What the tester takes as its own source when a copy comes back.
+    QCOMPARE(Kiss::sentSource(typed), callsign);
 }
 
 QTEST_APPLESS_MAIN(KissFrameTest)

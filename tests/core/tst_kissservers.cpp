@@ -6,14 +6,32 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+
+#if defined(Q_OS_LINUX)
+#include <cstring>
+
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+#endif
 
 using KissServers::Holder;
 using KissServers::Listener;
@@ -50,6 +68,8 @@ private slots:
     void servers();
     void agwPortIn_data();
     void agwPortIn();
+    void withoutKiss_data();
+    void withoutKiss();
     void findsAListenerWithoutConnecting_data();
     void findsAListenerWithoutConnecting();
     void leavesOutWhatLocalhostDoesNotReach();
@@ -58,6 +78,9 @@ private slots:
 #if defined(Q_OS_LINUX)
     void readsDirewolfsAgwPortFromItsConfiguration_data();
     void readsDirewolfsAgwPortFromItsConfiguration();
+    void readsOnlyTheStartOfARegularConfiguration_data();
+    void readsOnlyTheStartOfARegularConfiguration();
+    void tellsAnotherUsersDirewolfByItsSocketsOwner();
 #endif
 #if defined(Q_OS_WIN)
     void findsAListenerOfALinuxProgramUnderWine();
@@ -68,6 +91,13 @@ namespace {
 
 // Set for a child process that is to listen and wait.
 const char ChildVariable[] = "PELKOR_KISSSERVERS_LISTENER";
+#if defined(Q_OS_LINUX)
+// Set for a child that is first to mount, where only it sees it, a file system that never answers.
+const char FuseVariable[] = "PELKOR_KISSSERVERS_FUSE";
+// The directory of its working directory where the child mounts it, and its code where it cannot.
+const char FuseDirectory[] = "fuse";
+constexpr int NoFuse = 3;
+#endif
 
 const QByteArray tcpHeader = "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
                              "timeout inode\n";
@@ -124,7 +154,10 @@ QList<quint16> portsOf(const QList<Listener> &listeners)
 class ChildListener
 {
 public:
-    ChildListener(const QString &name, const QStringList &arguments = {})
+    // The variables given are added to the child's environment; a user given (Linux: needs the
+    // administrator and setpriv) is whom the child runs as.
+    ChildListener(const QString &name, const QStringList &arguments = {},
+                  const QProcessEnvironment &variables = QProcessEnvironment(), const QString &user = QString())
     {
         if (!m_dir.isValid())
             return;
@@ -140,9 +173,22 @@ public:
 #endif
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(ChildVariable), QStringLiteral("1"));
+        environment.insert(variables);
         m_process.setProcessEnvironment(environment);
         m_process.setWorkingDirectory(m_dir.path());
-        m_process.start(m_path, arguments);
+#if defined(Q_OS_LINUX)
+        if (!user.isEmpty()) {
+            ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
+            m_process.start(QStringLiteral("setpriv"),
+                            QStringList{QStringLiteral("--reuid=") + user, QStringLiteral("--regid=") + user,
+                                        QStringLiteral("--clear-groups"), m_path}
+                                    + arguments);
+        }
+#else
+        Q_UNUSED(user)
+#endif
+        if (user.isEmpty())
+            m_process.start(m_path, arguments);
         if (!m_process.waitForReadyRead(30000))
             return;
         const QList<QByteArray> words = m_process.readLine().simplified().split(' ');
@@ -180,6 +226,22 @@ public:
     {
         return m_dir.path();
     }
+    // The child's ports that the port list offers, in the child's order.
+    // Whether the child ended before it listened, with the code.
+    bool endedWith(int code) const
+    {
+        return m_process.state() == QProcess::NotRunning && m_process.exitCode() == code;
+    }
+    QList<quint16> offered() const
+    {
+        QList<quint16> ports;
+        for (const Server &found : KissServers::listening()) {
+            if (found.port == first() || found.port == second())
+                ports.append(found.port);
+        }
+        std::sort(ports.begin(), ports.end(), [this](quint16 a, quint16 b) { return (a == first()) > (b == first()); });
+        return ports;
+    }
 
 private:
     QTemporaryDir m_dir;
@@ -190,8 +252,43 @@ private:
 
 // The child's part: listens at two ports on 127.0.0.1, says which, and waits until its standard
 // input closes.
+#if defined(Q_OS_LINUX)
+// Returns whether the child mounted a FUSE file system at the directory, in a mount namespace of
+// its own, whose requests it never reads: whatever looks into it waits until the child ends.
+bool mountUnansweredFuse(const char *directory)
+{
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mkdir(directory, 0755) != 0)
+        return false;
+    const int fuse = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    const QByteArray options = "fd=" + QByteArray::number(fuse) + ",rootmode=40000,user_id=0,group_id=0";
+    return fuse >= 0 && ::mount("pelkor", directory, "fuse", MS_NOSUID | MS_NODEV, options.constData()) == 0;
+}
+
+// Returns whether the process went into a network namespace of its own with its loopback interface
+// up, as it starts down; where not, it stays where it was. Only a process of one thread may.
+bool enterNetworkOfItsOwn()
+{
+    if (::unshare(CLONE_NEWNET) != 0)
+        return false;
+    const int control = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = control >= 0 && ::ioctl(control, SIOCGIFFLAGS, &request) == 0;
+    request.ifr_flags |= IFF_UP;
+    up = up && ::ioctl(control, SIOCSIFFLAGS, &request) == 0;
+    if (control >= 0)
+        ::close(control);
+    return up;
+}
+#endif
+
 int listenAsChild(int argc, char **argv)
 {
+#if defined(Q_OS_LINUX)
+    if (qEnvironmentVariableIsSet(FuseVariable) && !mountUnansweredFuse(FuseDirectory))
+        return NoFuse;
+#endif
     QCoreApplication app(argc, argv);
     LoopbackSocket first;
     LoopbackSocket second;
@@ -202,6 +299,31 @@ int listenAsChild(int argc, char **argv)
     while (std::fgetc(stdin) != EOF) { }
     return 0;
 }
+
+#if defined(Q_OS_LINUX)
+// The administrator seen as another user while it lives, who may see no other process's file
+// descriptors: the effective uid changed drops the administrator's capabilities with it.
+class AnotherUser
+{
+public:
+    explicit AnotherUser(uid_t uid)
+        : m_set(::seteuid(uid) == 0)
+    {
+    }
+    ~AnotherUser()
+    {
+        if (m_set && ::seteuid(0) != 0)
+            std::abort();
+    }
+    AnotherUser(const AnotherUser &) = delete;
+    AnotherUser &operator=(const AnotherUser &) = delete;
+
+    bool isSet() const { return m_set; }
+
+private:
+    bool m_set;
+};
+#endif
 
 } // namespace
 
@@ -300,6 +422,15 @@ void KissServersTest::servers_data()
             << QList<Listener>{relay(24001, 11, 24002), relay(24002, 12, 24002), relay(25001, 13, 0)}
             << QList<Server>{server(24001, loopback, relayName, Holder::Program),
                              server(25001, loopback, relayName, Holder::Program)};
+    Listener unseenAgw = listener(8000, direwolf, 7);
+    unseenAgw.byOwner = true;
+    unseenAgw.agwPortGuessed = true;
+    Listener unseenKiss = listener(8001, direwolf, 7);
+    unseenKiss.byOwner = true;
+    Server guessing = server(8001, wolf, direwolf, Holder::Program);
+    guessing.guessedAgwPort = 8000;
+    QTest::newRow("another user's Dire Wolf, its AGW port guessed")
+            << QList<Listener>{unseenAgw, unseenKiss} << QList<Server>{guessing};
     QTest::newRow("once for IPv4 and IPv6, by what tells the most")
             << QList<Listener>{listener(8001, QString()), listener(8001, direwolf), listener(8001, QString())}
             << QList<Server>{server(8001, wolf, direwolf, Holder::Program)};
@@ -319,6 +450,7 @@ void KissServersTest::agwPortIn_data()
     QTest::addColumn<quint16>("port");
     QTest::addColumn<QString>("program"); // empty: no AGW port
     QTest::addColumn<QList<quint16>>("kissPorts");
+    QTest::addColumn<bool>("guessed");
 
     const QString direwolf = QStringLiteral("direwolf");
     Listener moved = listener(9000, direwolf, 7);
@@ -326,23 +458,30 @@ void KissServersTest::agwPortIn_data()
     QTest::newRow("Dire Wolf's, with its KISS ports")
             << QList<Listener>{listener(8123, direwolf, 7), listener(8000, direwolf, 7), listener(8001, direwolf, 7),
                                listener(8002, direwolf, 8), listener(8000, direwolf, 7)}
-            << quint16(8000) << QStringLiteral("Dire Wolf") << QList<quint16>{8001, 8123};
+            << quint16(8000) << QStringLiteral("Dire Wolf") << QList<quint16>{8001, 8123} << false;
     QTest::newRow("moved by the configuration") << QList<Listener>{moved, listener(8001, direwolf, 7)} << quint16(9000)
-                                                << QStringLiteral("Dire Wolf") << QList<quint16>{8001};
+                                                << QStringLiteral("Dire Wolf") << QList<quint16>{8001} << false;
     QTest::newRow("the sound modem's, with no KISS port")
             << QList<Listener>{listener(8000, QStringLiteral("QtSoundModem"), 9)} << quint16(8000)
-            << QStringLiteral("QtSoundModem") << QList<quint16>();
+            << QStringLiteral("QtSoundModem") << QList<quint16>() << false;
     // Each port in a relay of its own: the other relays that name the same AGW port are its KISS ports.
     QTest::newRow("the loopback TNC's, with its KISS port")
             << QList<Listener>{relay(24002, 12, 24002), relay(24001, 11, 24002), relay(25001, 13, 25002),
                                relay(25002, 14, 25002), relay(26001, 15, 0),     listener(8001, direwolf, 16)}
-            << quint16(24002) << QStringLiteral("Pelkor Tester's loopback TNC") << QList<quint16>{24001};
+            << quint16(24002) << QStringLiteral("Pelkor Tester's loopback TNC") << QList<quint16>{24001} << false;
     QTest::newRow("a KISS port") << QList<Listener>{listener(8000, direwolf, 7), listener(8001, direwolf, 7)}
-                                 << quint16(8001) << QString() << QList<quint16>();
+                                 << quint16(8001) << QString() << QList<quint16>() << false;
     QTest::newRow("8000 held by another program") << QList<Listener>{listener(8000, QStringLiteral("python3"), 7)}
-                                                  << quint16(8000) << QString() << QList<quint16>();
+                                                  << quint16(8000) << QString() << QList<quint16>() << false;
     QTest::newRow("8000 held by a holder the system does not tell")
-            << QList<Listener>{listener(8000, QString())} << quint16(8000) << QString() << QList<quint16>();
+            << QList<Listener>{listener(8000, QString())} << quint16(8000) << QString() << QList<quint16>() << false;
+    Listener unseenAgw = listener(8000, direwolf, 7);
+    unseenAgw.byOwner = true;
+    unseenAgw.agwPortGuessed = true;
+    Listener unseenKiss = listener(8001, direwolf, 7);
+    unseenKiss.byOwner = true;
+    QTest::newRow("another user's Dire Wolf, guessed") << QList<Listener>{unseenAgw, unseenKiss} << quint16(8000)
+                                                       << QStringLiteral("Dire Wolf") << QList<quint16>{8001} << true;
 }
 
 void KissServersTest::agwPortIn()
@@ -351,13 +490,51 @@ void KissServersTest::agwPortIn()
     QFETCH(quint16, port);
     QFETCH(QString, program);
     QFETCH(QList<quint16>, kissPorts);
+    QFETCH(bool, guessed);
 
     const std::optional<KissServers::AgwPort> agw = KissServers::agwPortIn(listeners, port);
     QCOMPARE(agw.has_value(), !program.isEmpty());
     if (agw) {
         QCOMPARE(agw->program, program);
         QCOMPARE(agw->kissPorts, kissPorts);
+        QCOMPARE(agw->guessed, guessed);
     }
+}
+
+void KissServersTest::withoutKiss_data()
+{
+    QTest::addColumn<QList<Listener>>("listeners");
+    QTest::addColumn<QStringList>("programs");
+
+    const QString direwolf = QStringLiteral("direwolf");
+    const QStringList wolf{QStringLiteral("Dire Wolf")};
+    Listener movedAgw = listener(8010, direwolf, 7);
+    movedAgw.configuredAgwPort = 8010;
+    Listener unseenAgw = listener(8000, direwolf, 7);
+    unseenAgw.byOwner = true;
+    QTest::newRow("Dire Wolf at its AGW port alone") << QList<Listener>{listener(8000, direwolf, 7)} << wolf;
+    QTest::newRow("at its AGW port as configured, twice for IPv4 and IPv6")
+            << QList<Listener>{movedAgw, movedAgw} << wolf;
+    QTest::newRow("with a KISS port") << QList<Listener>{listener(8000, direwolf, 7), listener(8001, direwolf, 7)}
+                                      << QStringList();
+    QTest::newRow("another Dire Wolf's KISS port is not its own")
+            << QList<Listener>{listener(8000, direwolf, 7), listener(8001, direwolf, 8)} << wolf;
+    QTest::newRow("another user's, its other sockets unseen") << QList<Listener>{unseenAgw} << QStringList();
+    // Each port in a relay of its own: a relay that names the same AGW port is the same TNC's.
+    QTest::newRow("the loopback TNC's AGW relay, with its KISS relay")
+            << QList<Listener>{relay(24002, 12, 24002), relay(24001, 11, 24002)} << QStringList();
+    QTest::newRow("the loopback TNC's AGW relay, another one's KISS relay")
+            << QList<Listener>{relay(24002, 12, 24002), relay(25001, 13, 25002)}
+            << QStringList{QStringLiteral("Pelkor Tester's loopback TNC")};
+    QTest::newRow("a holder the system does not tell") << QList<Listener>{listener(8000, QString())} << QStringList();
+}
+
+void KissServersTest::withoutKiss()
+{
+    QFETCH(QList<Listener>, listeners);
+    QFETCH(QStringList, programs);
+
+    QCOMPARE(KissServers::withoutKiss(listeners), programs);
 }
 
 void KissServersTest::findsAListenerWithoutConnecting_data()
@@ -499,18 +676,131 @@ void KissServersTest::readsDirewolfsAgwPortFromItsConfiguration()
                          << child.first() << '\n';
     config.close();
 
-    QList<quint16> offered;
-    for (const Server &found : KissServers::listening()) {
-        if (found.port == child.first() || found.port == child.second())
-            offered.append(found.port);
-    }
-    QCOMPARE(offered, QList<quint16>{child.first()});
+    QCOMPARE(child.offered(), QList<quint16>{child.first()});
     const std::optional<KissServers::AgwPort> agw = KissServers::agwPortAt(QStringLiteral("127.0.0.1"), child.second());
     QVERIFY(agw);
     QCOMPARE(agw->program, program);
     QCOMPARE(agw->kissPorts, QList<quint16>{child.first()});
     // Another machine's port is never this machine's program's.
     QVERIFY(!KissServers::agwPortAt(QStringLiteral("radio-pi.lan"), child.second()));
+}
+
+// What another process names as its configuration may be a FIFO, which would block an open, a huge
+// file, which would take long to read, or what cannot be read: the list is made at once all the
+// same, and the AGW port read from the start of a regular file alone.
+void KissServersTest::readsOnlyTheStartOfARegularConfiguration_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("readsAgwPort");
+
+    QTest::newRow("a FIFO") << QStringLiteral("fifo") << false;
+    QTest::newRow("a large sparse file, its start") << QStringLiteral("sparse") << true;
+    QTest::newRow("a directory") << QStringLiteral("directory") << false;
+    // The administrator reads what the file's mode keeps others from.
+    QTest::newRow("an unreadable file") << QStringLiteral("unreadable") << (::geteuid() == 0);
+    QTest::newRow("in the home, where none is in its directory") << QStringLiteral("home") << true;
+    // Any user may mount one where fusermount is installed.
+    QTest::newRow("in a file system that never answers") << QStringLiteral("fuse") << false;
+}
+
+void KissServersTest::readsOnlyTheStartOfARegularConfiguration()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, readsAgwPort);
+
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const bool fuse = kind == QLatin1String("fuse");
+    const QString name = fuse ? QLatin1String(FuseDirectory) + QStringLiteral("/config") : QStringLiteral("config");
+    const QStringList arguments
+            = kind == QLatin1String("home") ? QStringList() : QStringList{QStringLiteral("-c"), name};
+    QProcessEnvironment variables;
+    variables.insert(QStringLiteral("HOME"), home.path());
+    if (fuse)
+        variables.insert(QLatin1String(FuseVariable), QStringLiteral("1"));
+    ChildListener child(QStringLiteral("direwolf"), arguments, variables);
+    if (fuse && child.endedWith(NoFuse))
+        QSKIP("This machine lets no test mount a FUSE file system");
+    QVERIFY(child.isListening());
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(child.pid()));
+    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() != "direwolf")
+        QSKIP("The system names the child by another name than it was started by");
+    const QString path = kind == QLatin1String("home") ? QDir(home.path()).filePath(QStringLiteral("direwolf.conf"))
+                                                       : QDir(child.directory()).filePath(QStringLiteral("config"));
+    const QByteArray agwLine = "AGWPORT " + QByteArray::number(child.second()) + '\n';
+    if (fuse) {
+        // Mounted already.
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
+    } else if (kind == QLatin1String("directory")) {
+        QVERIFY(QDir().mkdir(path));
+    } else {
+        QFile config(path);
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        QVERIFY(config.write(agwLine) == agwLine.size());
+        if (kind == QLatin1String("sparse")) {
+            // 2 GB of nothing, and then a line that a whole reading would take last.
+            QVERIFY(config.seek(qint64(2) << 30));
+            QVERIFY(config.write("AGWPORT " + QByteArray::number(child.first()) + '\n') > 0);
+        }
+        config.close();
+        if (kind == QLatin1String("unreadable"))
+            QVERIFY(config.setPermissions(QFileDevice::Permissions()));
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    const QList<quint16> offered = child.offered();
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    const QList<quint16> expected
+            = readsAgwPort ? QList<quint16>{child.first()} : QList<quint16>{child.first(), child.second()};
+    QCOMPARE(offered, expected);
+}
+
+// Debian runs Dire Wolf as a user of its own, whose file descriptors no other user may see: the
+// socket's owner tells it at the AGW port that its configuration names.
+void KissServersTest::tellsAnotherUsersDirewolfByItsSocketsOwner()
+{
+    if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("Only the administrator, with setpriv, runs a process as another user");
+    QTemporaryDir etc;
+    QVERIFY(etc.isValid());
+    QVERIFY(::chmod(QFile::encodeName(etc.path()).constData(), 0755) == 0);
+    const QString path = QDir(etc.path()).filePath(QStringLiteral("direwolf.conf"));
+    ChildListener child(QStringLiteral("direwolf"), {QStringLiteral("-c"), path}, QProcessEnvironment(),
+                        QStringLiteral("65534"));
+    QVERIFY(child.isListening());
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(child.pid()));
+    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() != "direwolf")
+        QSKIP("The system names the child by another name than it was started by");
+    QFile config(path);
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    QTextStream(&config) << "AGWPORT " << child.second() << '\n';
+    config.close();
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+
+    QList<Listener> listeners;
+    std::optional<KissServers::AgwPort> agw;
+    {
+        AnotherUser other(1);
+        QVERIFY(other.isSet());
+        listeners = KissServers::localListeners();
+        agw = KissServers::agwPortAt(QStringLiteral("localhost"), child.second());
+    }
+    QStringList holders;
+    for (const Listener &found : listeners) {
+        if (found.port == child.first() || found.port == child.second())
+            holders.append(QStringLiteral("%1 %2 %3")
+                                   .arg(found.port == child.first() ? 1 : 2)
+                                   .arg(found.executable)
+                                   .arg(found.byOwner));
+    }
+    // Its other port is neither its AGW port nor Dire Wolf's usual one: nothing tells whose it is.
+    holders.sort();
+    QCOMPARE(holders, (QStringList{QStringLiteral("1  0"), QStringLiteral("2 direwolf 1")}));
+    QVERIFY(agw);
+    QCOMPARE(agw->program, QStringLiteral("Dire Wolf"));
+    QVERIFY(!agw->guessed);
 }
 #endif
 
@@ -545,6 +835,12 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsSet(ChildVariable))
         return listenAsChild(argc, argv);
+#if defined(Q_OS_LINUX)
+    // The administrator's test and its children listen in a network of their own, where no other
+    // test's list finds a TNC program of theirs come and go; elsewhere they listen beside the rest.
+    if (::geteuid() == 0)
+        enterNetworkOfItsOwn();
+#endif
     QCoreApplication app(argc, argv);
     KissServersTest test;
     QTEST_SET_MAIN_SOURCE_PATH

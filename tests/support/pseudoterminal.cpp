@@ -119,6 +119,15 @@ QByteArray PseudoTerminal::readMaster(int master, qsizetype count, const QDeadli
     return bytes;
 }
 
+QByteArray PseudoTerminal::takeWaiting()
+{
+    QByteArray bytes;
+    char chunk[512];
+    for (ssize_t got; (got = ::read(m_master, chunk, sizeof chunk)) > 0;)
+        bytes.append(chunk, int(got));
+    return bytes;
+}
+
 QByteArray PseudoTerminal::receiveFor(int ms)
 {
     return receive(std::numeric_limits<qsizetype>::max(), ms);

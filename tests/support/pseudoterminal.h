@@ -36,6 +36,9 @@ public:
     // Reads what the tester wrote, running the event loop meanwhile, until count bytes
     // have come or timeoutMs has passed.
     QByteArray receive(qsizetype count, int timeoutMs = 5000);
+    // Returns what the tester has written and the master not yet read, without waiting; empty
+    // when nothing waits or the master is closed.
+    QByteArray takeWaiting();
     // Everything the tester writes within the given time.
     QByteArray receiveFor(int ms);
     // As receive(), on a thread of its own that starts reading only after delayMs, as a device

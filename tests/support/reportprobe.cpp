@@ -2,6 +2,8 @@
 
 #include "reportprobe.h"
 
+#include "showntext.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -32,7 +34,7 @@ QString toolTipAt(QPlainTextEdit *box, const QPoint &point)
         return QStringLiteral("a tooltip stayed");
     QHelpEvent help(QEvent::ToolTip, point, box->viewport()->mapToGlobal(point));
     QCoreApplication::sendEvent(box->viewport(), &help);
-    return QToolTip::isVisible() ? QToolTip::text() : QString();
+    return QToolTip::isVisible() ? shownText(QToolTip::text()) : QString();
 }
 
 QString toolTipOfLine(QPlainTextEdit *box, int line)

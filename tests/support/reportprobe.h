@@ -15,7 +15,8 @@ namespace ReportProbe {
 
 // Where the line's text starts, in the box's viewport, scrolled into view.
 QPoint pointOfLine(QPlainTextEdit *box, int line);
-// The tooltip shown with the pointer resting there; empty when none is shown.
+// The text of the tooltip shown with the pointer resting there, as it reads; empty when none is
+// shown.
 QString toolTipAt(QPlainTextEdit *box, const QPoint &point);
 QString toolTipOfLine(QPlainTextEdit *box, int line);
 // The menu open, once the text cursor is put on the line and the menu key pressed.

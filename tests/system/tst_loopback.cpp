@@ -3,12 +3,15 @@
 #include "ax25bytes.h"
 #include "portname.h"
 #include "reportprobe.h"
+#include "reportwords.h"
 #include "testerwindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -77,6 +80,9 @@ public:
     // Its AGW port, where it was given one.
     QString agw() const { return field(QStringLiteral("^agw (localhost:\\d+)$")); }
     qint64 direwolfPid() const { return field(QStringLiteral("^pid (\\d+)$")).toLongLong(); }
+    // The call of the digipeater that shares the channel, and its Dire Wolf, where there is one.
+    QString digipeater() const { return field(QStringLiteral("^digipeater (\\S+)$")); }
+    qint64 digipeaterPid() const { return field(QStringLiteral("^digipeater-pid (\\d+)$")).toLongLong(); }
     // Dire Wolf names its configuration file, which lies in the script's temporary directory.
     QString directory() const
     {
@@ -298,6 +304,8 @@ private slots:
     void roundTrip();
     void roundTripsInOneWindow();
     void frameWithAPath();
+    void lineRateFoundAndFramesStillPass();
+    void copyRepeatedByADigipeater();
     void cleanupTestCase();
 
 private:
@@ -355,10 +363,14 @@ void LoopbackTest::opensNothingToTheNetwork_data()
 
     QTest::newRow("KISS") << QStringList();
     QTest::newRow("KISS and AGW") << QStringList{QStringLiteral("--agw")};
+    // The digipeater's Dire Wolf runs in this network, at no port.
+    QTest::newRow("KISS, with a digipeater") << QStringList{QStringLiteral("--digipeater")};
+    QTest::newRow("KISS and AGW, with a digipeater")
+            << QStringList{QStringLiteral("--agw"), QStringLiteral("--digipeater")};
 }
 
-// A host of the LAN reaches none of its ports, and nothing it starts listens at another address
-// than loopback in a network that has another interface.
+// A host of the LAN reaches none of its ports, and nothing it starts, the digipeater too, listens
+// at another address than loopback in a network that has another interface.
 void LoopbackTest::opensNothingToTheNetwork()
 {
     QFETCH(QStringList, options);
@@ -367,8 +379,12 @@ void LoopbackTest::opensNothingToTheNetwork()
 
     LoopbackTnc tnc(options);
     const bool agw = options.contains(QStringLiteral("--agw"));
-    QTRY_VERIFY_WITH_TIMEOUT((tnc.isReady() && agw != tnc.agw().isEmpty()) || !tnc.isRunning(), StartMs);
-    QVERIFY2(tnc.isReady() && agw != tnc.agw().isEmpty(), qPrintable(tnc.output()));
+    const bool digipeater = options.contains(QStringLiteral("--digipeater"));
+    const auto ready = [&] {
+        return tnc.isReady() && agw != tnc.agw().isEmpty() && digipeater == (tnc.digipeaterPid() > 0);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ready() || !tnc.isRunning(), StartMs);
+    QVERIFY2(ready(), qPrintable(tnc.output()));
 
     QStringList ports{tnc.network()};
     if (agw)
@@ -381,6 +397,7 @@ void LoopbackTest::opensNothingToTheNetwork()
     }
     const QList<qint64> started = descendantsOf(tnc.pid());
     QVERIFY2(started.contains(tnc.direwolfPid()), qPrintable(tnc.output()));
+    QVERIFY2(!digipeater || started.contains(tnc.digipeaterPid()), qPrintable(tnc.output()));
     for (const qint64 pid : started)
         QVERIFY2(listenersOutsideLoopback(pid).isEmpty(),
                  qPrintable(listenersOutsideLoopback(pid).join(QLatin1Char('\n'))));
@@ -563,6 +580,66 @@ void LoopbackTest::frameWithAPath()
     QTRY_VERIFY2_WITH_TIMEOUT(m_tnc->hasDecodedFrame(monitorForm, mark), qPrintable(m_tnc->output().mid(mark)),
                               RoundTripMs);
     QVERIFY(window.warnings().isEmpty());
+}
+
+void LoopbackTest::lineRateFoundAndFramesStillPass()
+{
+    TesterWindow window;
+    window.open(m_tnc->device());
+    QVERIFY(window.isShownOpen());
+    QMenu *menu = ReportProbe::menuOfLine(window.recvEdit, 0);
+    QVERIFY(menu);
+    QAction *find = ReportProbe::copyDetailsIn(menu, ReportWords::findLineRate());
+    QVERIFY(find && find->isEnabled());
+    find->trigger();
+    menu->close();
+
+    // Dire Wolf answers the CR with its prompt even in KISS mode, at whatever rate a
+    // pseudo-terminal has: the first rate tried, after the first listen.
+    QTRY_COMPARE_WITH_TIMEOUT(window.receivedLines().size(), 2, RoundTripMs);
+    QCOMPARE(window.receivedLines().last(), QStringLiteral("[Tester] The TNC answers at 1200 baud: cmd:"));
+    // What the search wrote left it taking frames.
+    const qsizetype mark = m_tnc->mark();
+    window.transmit(QStringLiteral("Q0QQ"));
+    QTRY_VERIFY2_WITH_TIMEOUT(window.receivedLines().size() == 3, qPrintable(m_tnc->output().mid(mark)), RoundTripMs);
+    QCOMPARE(window.receivedLines().last(), QStringLiteral("Packet Received From: Q0QQ  "));
+}
+
+// With a digipeater on the channel instead of the loopback, as one radio hears it: the TNC does
+// not hear the plain test frame, and the copy sent via WIDE1-1 comes back with the digipeater's
+// call traced into its path, named in the line.
+void LoopbackTest::copyRepeatedByADigipeater()
+{
+    LoopbackTnc tnc({QStringLiteral("--digipeater")});
+    QTRY_VERIFY_WITH_TIMEOUT((tnc.isReady() && tnc.digipeaterPid() > 0) || !tnc.isRunning(), StartMs);
+    QVERIFY2(tnc.isReady() && tnc.digipeaterPid() > 0, qPrintable(tnc.output()));
+    QCOMPARE(tnc.digipeater(), QStringLiteral("N0STB"));
+
+    TesterWindow window;
+    window.open(tnc.device());
+    QVERIFY(window.isShownOpen());
+    const qsizetype mark = tnc.mark();
+    window.transmit(QStringLiteral("W2TST"));
+    QMenu *menu = ReportProbe::menuOfLine(window.recvEdit, 0);
+    QVERIFY(menu);
+    QAction *viaWide = ReportProbe::copyDetailsIn(menu, ReportWords::transmitViaWide());
+    QVERIFY(viaWide && viaWide->isEnabled());
+    viaWide->trigger();
+    menu->close();
+
+    QTRY_VERIFY2_WITH_TIMEOUT(!window.receivedLines().isEmpty(), qPrintable(tnc.output().mid(mark)), RoundTripMs);
+    // The plain frame, keyed first, would have come back first.
+    QCOMPARE(window.receivedLines(), QStringList{QStringLiteral("Packet Received From: W2TST  (repeated by N0STB)")});
+    const QString details = ReportProbe::toolTipOfLine(window.recvEdit, 0);
+    QVERIFY2(details.startsWith(QStringLiteral("W2TST>TEST,N0STB*:This is a test.\n")), qPrintable(details));
+    QTRY_VERIFY2_WITH_TIMEOUT(tnc.hasDecodedFrame(QStringLiteral("W2TST>TEST,N0STB*:This is a test."), mark),
+                              qPrintable(tnc.output().mid(mark)), RoundTripMs);
+    QVERIFY(!tnc.hasDecoded(QStringLiteral("W2TST"), mark));
+    QVERIFY(window.warnings().isEmpty());
+
+    const qint64 digipeaterPid = tnc.digipeaterPid();
+    QVERIFY2(tnc.stop(), "The loopback TNC did not stop on SIGTERM");
+    QVERIFY2(!isDirewolf(digipeaterPid), "The digipeater is still running");
 }
 
 void LoopbackTest::cleanupTestCase()

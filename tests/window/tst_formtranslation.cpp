@@ -6,6 +6,7 @@
 #include "pseudoterminal.h"
 #include "reportbox.h"
 #include "reportprobe.h"
+#include "showntext.h"
 #include "testerwindow.h"
 #include "tncserver.h"
 #include "uartsampling.h"
@@ -475,7 +476,7 @@ void FormTranslationTest::toolTipIsTranslated()
     QString translated = RecordingTranslator::marked(QString::fromUtf8(source));
     if (!argument.isEmpty())
         translated = translated.arg(argument);
-    QVERIFY2(shown->toolTip().endsWith(translated), qPrintable(shown->toolTip()));
+    QVERIFY2(shownText(shown->toolTip()).endsWith(translated), qPrintable(shown->toolTip()));
     verifyAskedUnderDialog(*m_translator, source);
 }
 

@@ -3,6 +3,7 @@
 #include "kissframe.h"
 #include "kissmode.h"
 #include "pseudoterminal.h"
+#include "receiver.h"
 #include "reportbox.h"
 #include "reportprobe.h"
 #include "reportwords.h"
@@ -24,7 +25,9 @@ class KissModeMenuTest : public QObject
 private slots:
     void chosenCommandsReachTheTnc_data();
     void chosenCommandsReachTheTnc();
+    void shortAnswerToOwnCommandIsShown();
     void notOfferedOnAFrame();
+    void ownNoteLooksApart();
     void greyedWhileClosed();
     void greyedForANetworkTnc();
 };
@@ -36,6 +39,12 @@ using namespace ReportProbe;
 // Its echo and its prompt, as a TNC2 clone answers a command it does not know.
 const QByteArray commandModeText("cmd:KISS\r\n?EH\r\ncmd:");
 constexpr int ReportTimeoutMs = 5000;
+
+// The colour the line's text starts in.
+QColor colourOfLine(const QPlainTextEdit *box, int line)
+{
+    return box->document()->findBlockByNumber(line).begin().fragment().charFormat().foreground().color();
+}
 
 QMenu *submenu(const QMenu *menu, const QString &title)
 {
@@ -62,15 +71,16 @@ void KissModeMenuTest::chosenCommandsReachTheTnc_data()
     QTest::addColumn<QString>("said");
 
     QTest::newRow("KISS ON family")
-            << ReportWords::family(KissMode::Family::KissOn) << int(Qt::Key_Menu) << QByteArray("KISS ON\rRESTART\r")
-            << QStringLiteral("Sent to the TNC: KISS ON, RESTART. It may take a few seconds to restart.");
+            << ReportWords::family(KissMode::Family::KissOn) << int(Qt::Key_Menu)
+            << QByteArray("\x03\rKISS ON\rRESTART\r")
+            << QStringLiteral("[Tester] Sent to the TNC: KISS ON, RESTART. It may take a few seconds to restart.");
     QTest::newRow("Kantronics, from Shift+F10")
             << ReportWords::family(KissMode::Family::Kantronics) << int(Qt::Key_F10)
-            << QByteArray("INTFACE KISS\rRESET\r")
-            << QStringLiteral("Sent to the TNC: INTFACE KISS, RESET. It may take a few seconds to restart.");
+            << QByteArray("\x03\rINTFACE KISS\rRESET\r")
+            << QStringLiteral("[Tester] Sent to the TNC: INTFACE KISS, RESET. It may take a few seconds to restart.");
     QTest::newRow("out of KISS mode") << ReportWords::outOfKissMode() << int(Qt::Key_Menu)
                                       << QByteArray::fromHex("c0ffc0")
-                                      << QStringLiteral("Sent to the TNC: the KISS Return frame C0 FF C0, "
+                                      << QStringLiteral("[Tester] Sent to the TNC: the KISS Return frame C0 FF C0, "
                                                         "which takes it out of KISS mode.");
 }
 
@@ -112,6 +122,29 @@ void KissModeMenuTest::chosenCommandsReachTheTnc()
     QVERIFY(!toolTipOfLine(window.recvEdit, 0).isEmpty());
 }
 
+void KissModeMenuTest::shortAnswerToOwnCommandIsShown()
+{
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    TesterWindow window;
+    QVERIFY(showCommandModeText(window, device));
+    QMenu *menu = menuOfLine(window.recvEdit, 0);
+    QVERIFY(menu);
+    copyDetailsIn(menu, ReportWords::outOfKissMode())->trigger();
+    menu->close();
+    QCOMPARE(device.receive(3), KissMode::returnFrame());
+
+    // Dire Wolf's answer, under the 16 bytes that another burst waits for.
+    QVERIFY(device.send("\r\ncmd:"));
+    QTRY_COMPARE_WITH_TIMEOUT(window.receivedLines().size(), 3, ReportTimeoutMs);
+    QCOMPARE(window.receivedLines().last(),
+             QStringLiteral("Text from the TNC, which may not be in KISS mode: \"..cmd:\""));
+    // Only the answer to the tester's own command: a later short burst still waits.
+    QVERIFY(device.send("\r\ncmd:"));
+    QTest::qWait(2 * int(Receiver::SettleTime.count()));
+    QCOMPARE(window.receivedLines().size(), 3);
+}
+
 void KissModeMenuTest::notOfferedOnAFrame()
 {
     PseudoTerminal device;
@@ -128,6 +161,41 @@ void KissModeMenuTest::notOfferedOnAFrame()
     QAction *out = copyDetailsIn(menu, ReportWords::outOfKissMode());
     QVERIFY(out && out->isEnabled());
     menu->close();
+}
+
+// The tester's own line is coloured apart from the TNC's lines around it, and what is typed next to
+// it is not.
+void KissModeMenuTest::ownNoteLooksApart()
+{
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    TesterWindow window;
+    QVERIFY(showCommandModeText(window, device));
+    QMenu *menu = menuOfLine(window.recvEdit, 0);
+    QVERIFY(menu);
+    copyDetailsIn(menu, ReportWords::outOfKissMode())->trigger();
+    menu->close();
+    QCOMPARE(device.receive(3), QByteArray::fromHex("c0ffc0"));
+    QVERIFY(device.send(Kiss::testFrame(QStringLiteral("Q0QQ"))));
+    QTRY_COMPARE_WITH_TIMEOUT(window.receivedLines().size(), 3, ReportTimeoutMs);
+
+    const QColor own = window.recvEdit->palette().color(QPalette::Link);
+    QVERIFY(window.receivedLines().at(1).startsWith(QStringLiteral("[Tester] ")));
+    QCOMPARE(colourOfLine(window.recvEdit, 1), own);
+    QVERIFY(colourOfLine(window.recvEdit, 0) != own);
+    QVERIFY(colourOfLine(window.recvEdit, 2) != own);
+
+    QTextCursor end(window.recvEdit->document()->findBlockByNumber(1));
+    end.movePosition(QTextCursor::EndOfBlock);
+    window.recvEdit->setFocus();
+    window.recvEdit->setTextCursor(end);
+    QTest::keyClicks(window.recvEdit, QStringLiteral(" typed"));
+    const QTextBlock noted = window.recvEdit->document()->findBlockByNumber(1);
+    QCOMPARE(noted.text(), window.receivedLines().at(1));
+    QVERIFY(noted.text().endsWith(QStringLiteral(" typed")));
+    QTextCursor typed(noted);
+    typed.movePosition(QTextCursor::EndOfBlock);
+    QVERIFY(typed.charFormat().foreground().color() != own);
 }
 
 void KissModeMenuTest::greyedWhileClosed()
@@ -148,6 +216,9 @@ void KissModeMenuTest::greyedWhileClosed()
         QVERIFY(!item->isEnabled());
     QAction *out = copyDetailsIn(menu, ReportWords::outOfKissMode());
     QVERIFY(out && !out->isEnabled());
+    QAction *findRate = copyDetailsIn(menu, ReportWords::findLineRate());
+    QVERIFY(findRate && !findRate->isEnabled());
+    findRate->trigger();
     out->trigger();
     menu->close();
     QCOMPARE(window.receivedLines().size(), 1);
@@ -166,6 +237,8 @@ void KissModeMenuTest::greyedForANetworkTnc()
     QVERIFY(menu);
     QAction *out = copyDetailsIn(menu, ReportWords::outOfKissMode());
     QVERIFY(out && !out->isEnabled());
+    QAction *findRate = copyDetailsIn(menu, ReportWords::findLineRate());
+    QVERIFY(findRate && !findRate->isEnabled());
     menu->close();
 }
 

@@ -209,6 +209,7 @@ void OpenFailureTextTest::networkHelp()
 void OpenFailureTextTest::refusedNamesTheTncProgramsListening_data()
 {
     QTest::addColumn<QList<KissServers::Server>>("listening");
+    QTest::addColumn<QStringList>("kissless");
     QTest::addColumn<QString>("help");
 
     const QString nothing = QStringLiteral("Nothing listens at %1: start the TNC program, and check the port it "
@@ -217,26 +218,37 @@ void OpenFailureTextTest::refusedNamesTheTncProgramsListening_data()
     const KissServers::Server direWolf{8001, QStringLiteral("Dire Wolf"), QStringLiteral("direwolf"),
                                        KissServers::Holder::Program};
     const KissServers::Server fldigi{7342, QStringLiteral("Fldigi"), QString(), KissServers::Holder::Unknown};
-    QTest::newRow("none") << QList<KissServers::Server>() << nothing;
-    QTest::newRow("Dire Wolf") << QList<KissServers::Server>{direWolf}
+    QTest::newRow("none") << QList<KissServers::Server>() << QStringList() << nothing;
+    QTest::newRow("Dire Wolf") << QList<KissServers::Server>{direWolf} << QStringList()
                                << nothing
                     + QStringLiteral(" These TNC programs listen on this machine: "
                                      "localhost:8001 (Dire Wolf).");
-    QTest::newRow("two of them") << QList<KissServers::Server>{direWolf, fldigi}
+    QTest::newRow("two of them") << QList<KissServers::Server>{direWolf, fldigi} << QStringList()
                                  << nothing
                     + QStringLiteral(" These TNC programs listen on this machine: localhost:8001 (Dire Wolf), "
                                      "localhost:7342 (Fldigi).");
+    // Dire Wolf with KISSPORT 0: worded as at its AGW port, not as if it were to be started.
+    const QString kissless = QStringLiteral("Nothing listens at %1. Dire Wolf runs here, and takes KISS at no TCP "
+                                            "port: give it a KISS port in its settings, and open that.")
+                                     .arg(shownPortName(QStringLiteral("localhost:8010")));
+    QTest::newRow("Dire Wolf without KISS")
+            << QList<KissServers::Server>() << QStringList{QStringLiteral("Dire Wolf")} << kissless;
+    QTest::newRow("Dire Wolf without KISS, Fldigi with")
+            << QList<KissServers::Server>{fldigi} << QStringList{QStringLiteral("Dire Wolf")}
+            << kissless + QStringLiteral(" These TNC programs listen on this machine: localhost:7342 (Fldigi).");
 }
 
 void OpenFailureTextTest::refusedNamesTheTncProgramsListening()
 {
     QFETCH(QList<KissServers::Server>, listening);
+    QFETCH(QStringList, kissless);
     QFETCH(QString, help);
 
     OpenFailure::Cause cause = kindCause(OpenFailure::Kind::ConnectionRefused);
     cause.typedName = QStringLiteral("localhost:8010");
     cause.tcpPort = 8010;
     cause.listeningTncs = listening;
+    cause.kisslessTncs = kissless;
     QCOMPARE(OpenFailureText::help(cause), help);
 }
 
@@ -255,7 +267,7 @@ void OpenFailureTextTest::agwPort_data()
             << "QtSoundModem" << QList<quint16>()
             << shownPortName(QStringLiteral("localhost:8000"))
                     + QStringLiteral(" is the AGW port of QtSoundModem, which takes no KISS.")
-            << "QtSoundModem listens for KISS at no other port here: give it a KISS port in its settings, and open "
+            << "QtSoundModem runs here, and takes KISS at no TCP port: give it a KISS port in its settings, and open "
                "that.";
 }
 

@@ -2,6 +2,7 @@
 
 #include "networkwords.h"
 #include "portbox.h"
+#include "showntext.h"
 #include "testerwindow.h"
 
 #include <QAbstractItemView>
@@ -124,18 +125,34 @@ void PortBoxTest::serverToolTip_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<int>("guessedAgwPort"); // 0: none
 
     QTest::newRow("the TNC program found") << int(KissServers::Holder::Program) << "Dire Wolf"
                                            << "direwolf"
                                            << "A KISS TNC over TCP on this machine: Dire Wolf (direwolf) listens at "
-                                              "this port.";
+                                              "this port."
+                                           << 0;
     QTest::newRow("another program at its usual port")
             << int(KissServers::Holder::OtherProgram) << "Dire Wolf"
             << "nc"
-            << "nc listens at this port, where Dire Wolf usually listens: it may be no KISS TNC.";
+            << "nc listens at this port, where Dire Wolf usually listens: it may be no KISS TNC." << 0;
     QTest::newRow("the holder not told") << int(KissServers::Holder::Unknown) << "Fldigi" << QString()
                                          << "A KISS TNC over TCP on this machine: Fldigi usually listens at this "
-                                            "port.";
+                                            "port."
+                                         << 0;
+    // Any local user may name a process so, and have it listen at a usual port.
+    QTest::newRow("a process named as markup")
+            << int(KissServers::Holder::OtherProgram) << "Dire Wolf"
+            << "<qt><h1>BIG"
+            << "<qt><h1>BIG listens at this port, where Dire Wolf usually listens: it may be no KISS TNC." << 0;
+    // Debian's Dire Wolf, run as a user of its own, is not refused at its AGW port.
+    QTest::newRow("another user's TNC program, its AGW port guessed")
+            << int(KissServers::Holder::Program) << "Dire Wolf"
+            << "direwolf"
+            << "A KISS TNC over TCP on this machine: Dire Wolf (direwolf) listens at this port.\nDire Wolf runs as "
+               "another user, whose configuration cannot be read here: its AGW port, which takes no KISS, is likely "
+               "localhost:8000."
+            << 8000;
 }
 
 void PortBoxTest::serverToolTip()
@@ -144,10 +161,16 @@ void PortBoxTest::serverToolTip()
     QFETCH(QString, program);
     QFETCH(QString, executable);
     QFETCH(QString, toolTip);
+    QFETCH(int, guessedAgwPort);
 
-    const KissServers::Server server{8001, program, executable, KissServers::Holder(holder)};
+    KissServers::Server server{8001, program, executable, KissServers::Holder(holder)};
+    server.guessedAgwPort = quint16(guessedAgwPort);
     QCOMPARE(PortBox::toolTip(server), toolTip);
     QCOMPARE(PortBox::toolTip(PortList::Entry(server)), toolTip);
+    // The row's tooltip reads the same, whatever the name.
+    QComboBox box;
+    PortBox::showEntries(box, {PortList::Entry(server)});
+    QCOMPARE(shownText(box.itemData(0, Qt::ToolTipRole).toString()), toolTip);
 }
 
 void PortBoxTest::listFitsWidestEntry_data()
@@ -216,6 +239,8 @@ void PortBoxTest::toolTipIsWholeName_data()
     QTest::newRow("first entry, with a note") << -1 << QString() << note << QStringLiteral("COM1\n\nA note.");
     QTest::newRow("typed, with a note") << -1 << QStringLiteral("localhost:8001") << note
                                         << QStringLiteral("localhost:8001\n\nA note.");
+    QTest::newRow("typed markup, with a note")
+            << -1 << QStringLiteral("<qt><b>radio:8001") << note << QStringLiteral("<qt><b>radio:8001\n\nA note.");
     // The box emptied: the note alone, without the empty line above it.
     QTest::newRow("cleared, with a note") << -1 << QStringLiteral("\b") << note << note;
 }
@@ -237,7 +262,7 @@ void PortBoxTest::toolTipIsWholeName()
         narrow.box.lineEdit()->selectAll();
         QTest::keyClicks(narrow.box.lineEdit(), typed);
     }
-    QCOMPARE(narrow.box.toolTip(), toolTip);
+    QCOMPARE(shownText(narrow.box.toolTip()), toolTip);
 }
 
 void PortBoxTest::editKeepsFocusOrder_data()
@@ -303,7 +328,7 @@ void PortBoxTest::testerWindow()
     QTest::keyClick(tester.portBox->lineEdit(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(tester.portBox->lineEdit(), byIdName);
     // Below the name, which names go to a serial port and which to the network.
-    QCOMPARE(tester.portBox->toolTip(), byIdName + QStringLiteral("\n\n") + NetworkWords::portNameRule());
+    QCOMPARE(shownText(tester.portBox->toolTip()), byIdName + QStringLiteral("\n\n") + NetworkWords::portNameRule());
 
     // Whatever ports this machine has, its list shows each of them whole.
     QTRY_VERIFY(tester.portBox->count() >= 8);

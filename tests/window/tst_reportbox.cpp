@@ -31,11 +31,14 @@ class ReportBoxTest : public QObject
 private slots:
     void linePerKind_data();
     void linePerKind();
+    void lineOfACopy_data();
+    void lineOfACopy();
     void detailsOfAFrameWithAPath();
     void detailsOfAFrameWithNoEnd_data();
     void detailsOfAFrameWithNoEnd();
 
     void detailsOfTheLastThousandLines();
+    void detailsFromTheAirAreNoMarkup();
     void longBurstIsCounted();
     void typedTextHasNoDetails();
     void keepsTheLastLines();
@@ -169,6 +172,60 @@ void ReportBoxTest::linePerKind()
     }
 }
 
+void ReportBoxTest::lineOfACopy_data()
+{
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QByteArray>("burst");
+    QTest::addColumn<QString>("line");
+
+    using namespace Ax25Bytes;
+    const auto copy = [](const QByteArrayList &addresses) {
+        return kissFrame(uiFrame(addressField(addresses), "This is a test."));
+    };
+    const QByteArray test = address("TEST");
+    const QByteArray w2tst = address("W2TST");
+    const QString usual = QStringLiteral("Packet Received From: W2TST ");
+    QTest::newRow("repeated by a digipeater that traces its call")
+            << QStringLiteral("W2TST") << copy({test, w2tst, address("N0STB", 0, true)})
+            << usual + QStringLiteral(" (repeated by N0STB)");
+    QTest::newRow("an alias alone marked repeated")
+            << QStringLiteral("W2TST") << copy({test, w2tst, address("WIDE1", 0, true)})
+            << usual + QStringLiteral(" (repeated by WIDE1)");
+    QTest::newRow("two hops, one to go") << QStringLiteral(
+            "W2TST") << copy({test, w2tst, address("N0STB", 0, true), address("N0XYZ", 2, true), address("WIDE2", 1)})
+                                         << usual + QStringLiteral(" (repeated by N0STB, N0XYZ-2)");
+    QTest::newRow("heard with no repeated bit")
+            << QStringLiteral("W2TST") << copy({test, w2tst, address("WIDE1", 1)}) << usual;
+    QTest::newRow("another station's frame, repeated")
+            << QStringLiteral("W2TST") << copy({test, address("K1ABC"), address("N0STB", 0, true)})
+            << QStringLiteral("Packet Received From: K1ABC ");
+    QTest::newRow("the same call with an SSID, repeated")
+            << QStringLiteral("W2TST") << copy({test, address("W2TST", 1), address("N0STB", 0, true)}) << usual;
+    QTest::newRow("nothing sent yet") << QString() << copy({test, w2tst, address("N0STB", 0, true)}) << usual;
+}
+
+// A copy of the tester's own frame is named by the digipeaters that repeated it: the one proof,
+// with one radio, that the frame went on the air.
+void ReportBoxTest::lineOfACopy()
+{
+    QFETCH(QString, sent);
+    QFETCH(QByteArray, burst);
+    QFETCH(QString, line);
+
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    TesterWindow window;
+    window.open(device.devicePath());
+    QVERIFY(window.isShownOpen());
+    if (!sent.isEmpty()) {
+        window.transmit(sent);
+        QCOMPARE(device.receive(Kiss::testFrame(sent).size()), Kiss::testFrame(sent));
+    }
+
+    QVERIFY(device.send(burst));
+    QTRY_COMPARE_WITH_TIMEOUT(window.receivedLines(), QStringList{line}, ReportTimeoutMs);
+}
+
 void ReportBoxTest::detailsOfAFrameWithAPath()
 {
     PseudoTerminal device;
@@ -257,6 +314,16 @@ void ReportBoxTest::detailsOfTheLastThousandLines()
     const int last = ReportBox::KeptDetails + 1;
     QCOMPARE(toolTipOfLine(&box.edit, last), detailsOfTestFrame(QString::number(last)));
     QCOMPARE(copiedDetailsOfLine(&box.edit, last), detailsOfTestFrame(QString::number(last)));
+}
+
+// Anyone on the channel may send from a callsign that begins like markup, which Qt would take for
+// it and show as a headline with the sender and the line breaks gone.
+void ReportBoxTest::detailsFromTheAirAreNoMarkup()
+{
+    const QStringList senders{QStringLiteral("<qt>"), QStringLiteral("<B>")};
+    Box box(senders);
+    for (int line = 0; line < senders.size(); ++line)
+        QCOMPARE(toolTipOfLine(&box.edit, line), detailsOfTestFrame(senders.at(line)));
 }
 
 void ReportBoxTest::longBurstIsCounted()
