@@ -133,13 +133,15 @@ void Dialog::onBaudRateChanged(int idx)
 
 void Dialog::onOpenButtonClicked()
 {
+    // As typed or pasted: the spaces around it and the invisible characters in it are no part of it.
+    const QString name = PortAddress::fromTyped(m_form->portBox->currentText());
     // An empty name would make Qt open the directory of devices, /dev, itself.
-    if (m_form->portBox->currentText().isEmpty()) {
+    if (name.isEmpty()) {
         warn(tr("No port name was given."), QString(),
              tr("Type the name of the port the TNC is attached to, or pick one from the list."));
         return;
     }
-    m_session->open(m_form->portBox->currentText());
+    m_session->open(name);
 }
 
 void Dialog::onCloseButtonClicked()
