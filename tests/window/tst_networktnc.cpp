@@ -20,6 +20,8 @@ private slots:
     void baudBoxFollowsTheName();
     void transmitsAndReports();
     void pastedNameConnects();
+    void whatIsNoKissIsWordedForTheNetwork_data();
+    void whatIsNoKissIsWordedForTheNetwork();
     void windowAnswersWhileConnecting();
     void refusedIsTold();
     void nameEndingInAColonTakesNoFullStop();
@@ -115,6 +117,39 @@ void NetworkTncTest::pastedNameConnects()
     QTRY_COMPARE(window.warnings().size(), 1);
     QCOMPARE(TesterWindow::textOf(window.warnings().constFirst()),
              QStringLiteral("The port %1 stopped working and was closed.").arg(server.name()));
+}
+
+void NetworkTncTest::whatIsNoKissIsWordedForTheNetwork_data()
+{
+    QTest::addColumn<QByteArray>("burst");
+    QTest::addColumn<QString>("line");
+
+    // No line rate to blame, and no command mode to be in: something else answers at the port.
+    QTest::newRow("bytes with no frame")
+            << QByteArray(20, '\x01')
+            << QStringLiteral("20 bytes with no KISS frame in them: this may be no KISS port, but an AGW port, a web "
+                              "server or another program");
+    QTest::newRow("text") << QByteArray("HTTP/1.1 400 Bad Request\r\n\r\n")
+                          << QStringLiteral(
+                                     "Text from a port that may be no KISS port, but an AGW port, a web server or "
+                                     "another program: \"HTTP/1.1 400 Bad Request....\"");
+}
+
+void NetworkTncTest::whatIsNoKissIsWordedForTheNetwork()
+{
+    QFETCH(QByteArray, burst);
+    QFETCH(QString, line);
+
+    TncServer server;
+    QVERIFY(server.isListening());
+    TesterWindow window;
+    window.open(server.name());
+    QVERIFY(server.waitForClient());
+    QTRY_VERIFY(window.isShownOpen());
+
+    QVERIFY(server.send(burst));
+
+    QTRY_COMPARE_WITH_TIMEOUT(window.receivedLines(), QStringList{line}, ReportTimeoutMs);
 }
 
 // The window is shown open while it connects, so that Open is not pressed twice, and its event
