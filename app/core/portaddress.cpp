@@ -21,7 +21,8 @@ Address faulty(Fault fault)
     return address;
 }
 
-// The port after the host's colon; an empty text is none at all.
+// Returns the network address of the host at the port written after its colon; on an empty port
+// NoPort, on one that is not a number from 1 to 65535 PortNotANumber or PortOutOfRange.
 Address withPort(const QString &host, const QString &port)
 {
     if (port.isEmpty())
@@ -50,9 +51,8 @@ bool isIpv6Address(const QString &text)
     return SystemSocket::isIpv6Address(text);
 }
 
-// Whether the address is link-local (fe80::/10, or a multicast one of the link's scope, ff02::
-// and the like), the only kind whose zone the system must be told, and takes by the interface's
-// name.
+// Returns whether the address is link-local (fe80::/10, or a multicast one of the link's scope,
+// ff02:: and the like), the only kind whose zone the system must be told.
 bool isLinkLocal(const QString &address)
 {
     bool isNumber = false;
@@ -71,14 +71,16 @@ std::variant<QString, Fault> bracketedHost(const QString &host)
     const QString address = host.left(percent);
     if (percent < 1 || percent + 1 == host.size() || !isIpv6Address(address))
         return Fault::BadHost;
-    // The system takes a zone by an interface's name for a link-local address alone: it names no
-    // interface of this machine. For any other address a zone chooses nothing.
+    // For a link-local address the system takes a zone by an interface's name or number: refused,
+    // it names no interface of this machine. For any other address a zone chooses nothing, and the
+    // system connects without it.
     if (isLinkLocal(address))
         return Fault::UnknownZone;
     return address;
 }
 
-// An international name is looked up in its ASCII form; any other as typed.
+// Returns the host as it is looked up: an international name in its ASCII form, any other as
+// typed; empty where an international name has no ASCII form.
 QString asciiHost(const QString &host)
 {
     for (const QChar c : host) {

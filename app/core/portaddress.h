@@ -33,17 +33,17 @@ enum class Fault {
 struct Address
 {
     Kind kind = Kind::Serial;
-    // For a network name: the host as the system looks it up. It is as typed, without the brackets
-    // around an IPv6 address, but for an international name, which is in its ASCII form
-    // ("xn--mnchen-3ya.test"), and for a zone that only a link-local address needs ("%lo" after
-    // ::1), which is left out: the system connects to any other address without it.
+    // For a network name: the host as the system looks it up. That is the host as typed, without
+    // the brackets around an IPv6 address; an international name in its ASCII form
+    // ("xn--mnchen-3ya.test"); and without a zone where the address needs none ("%lo" after ::1):
+    // only a link-local address is connected to by its zone.
     QString host;
     quint16 port = 0;
     Fault fault = Fault::None;
 };
 
-// Returns the name as fromTyped() makes it, and what it stands for; on a network name that cannot
-// be connected to, the kind Faulty and why.
+// Returns what the name, as fromTyped() makes it, stands for; for a network name that cannot be
+// connected to, the kind Faulty and why.
 Address parse(const QString &typed);
 
 // Returns whether the name, as fromTyped() makes it, is one of a serial device; the baud rate

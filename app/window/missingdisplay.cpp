@@ -37,6 +37,7 @@ WatchState &state()
     return watch;
 }
 
+// Hands a held message to the handler the watch took over, as Qt gave it.
 void handOn(const HeldMessage &message)
 {
     const QMessageLogContext context(message.file.constData(), message.line, message.function.constData(),
@@ -44,6 +45,9 @@ void handOn(const HeldMessage &message)
     state().previousHandler(message.type, context, message.text);
 }
 
+// Qt's message handler while the watch lasts: holds each message, and on Qt's fatal one either
+// ends the program with the tester's line or hands on all it held, and then the fatal one, for Qt
+// to end it.
 void holdMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     QList<HeldMessage> &held = state().held;
