@@ -17,7 +17,9 @@ int main(int argc, char *argv[])
         return EXIT_FAILURE;
     }
     const RunningMark running;
+    UnreachableDisplayWatch watch(namedDisplay(argc, argv));
     QApplication app(argc, argv);
+    watch.end();
     QGuiApplication::setDesktopFileName(QStringLiteral(PELKOR_APP_ID));
     endOnTerminationSignals();
     Dialog dialog;

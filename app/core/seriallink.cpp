@@ -16,7 +16,7 @@ namespace {
 
 // More than any serial driver holds for its device: a UART's holds 4 KiB, a USB adapter's about
 // as much.
-constexpr qint64 DriverHoldsAtMost = 64 * 1024;
+constexpr qint64 DriverHoldsAtMost = qint64{64} * 1024;
 
 // How long a close may take to see the bytes out: the line's own time for them at ten bits a byte
 // (8N1), as much again for a device that takes them more slowly than the line carries them, and

@@ -15,8 +15,8 @@ constexpr qsizetype WriteBatchBytes = 4096;
 
 // What one turn of the event loop reads at most: a TNC that floods the link must not hold the
 // window up.
-constexpr qint64 ReadPerTurnBytes = 256 * 1024;
-constexpr qint64 ReadChunkBytes = 64 * 1024;
+constexpr qint64 ReadPerTurnBytes = qint64{256} * 1024;
+constexpr qint64 ReadChunkBytes = qint64{64} * 1024;
 
 OpenFailure::Kind failureOf(SystemSocket::ErrorKind kind)
 {

@@ -145,13 +145,15 @@ void Dialog::onBaudRateChanged(int idx)
 
 void Dialog::onOpenButtonClicked()
 {
+    // As typed or pasted: the spaces around it and the invisible characters in it are no part of it.
+    const QString name = PortAddress::fromTyped(m_form->portBox->currentText());
     // An empty name would make Qt open the directory of devices, /dev, itself.
-    if (m_form->portBox->currentText().isEmpty()) {
+    if (name.isEmpty()) {
         warn(tr("No port name was given."), QString(),
              tr("Type the name of the port the TNC is attached to, or pick one from the list."));
         return;
     }
-    m_session->open(m_form->portBox->currentText());
+    m_session->open(name);
 }
 
 void Dialog::onCloseButtonClicked()
@@ -201,7 +203,8 @@ void Dialog::processReceivedData()
     const QDateTime arrival = receiver.dueArrival();
     const QByteArray burst = receiver.takeBurst();
     if (!burst.isEmpty())
-        m_report->report(burst, arrival, m_form->baudRateBox->currentData(Qt::UserRole).toInt());
+        m_report->report(burst, arrival,
+                         m_session->isSerial() ? m_form->baudRateBox->currentData(Qt::UserRole).toInt() : 0);
 }
 
 void Dialog::onOpenFailed(const OpenFailure::Cause &cause)
@@ -217,25 +220,38 @@ void Dialog::onOpenFailed(const OpenFailure::Cause &cause)
 void Dialog::onPortBroke(PortSession::BreakCause cause, int framesNotSent)
 {
     // Once the window has gone, a box would keep the program running with no window to return to.
-    if (isVisible())
-        warn(tr("The port %1 stopped working and was closed.").arg(shownPortName(m_session->portName())),
-             breakReason(cause),
-             framesNotSent > 0 ? tr("%n queued frame(s) were not sent.", nullptr, framesNotSent) : QString());
+    if (!isVisible())
+        return;
+    QString notSent;
+    if (framesNotSent == 1)
+        notSent = tr("%n queued frame was not sent.", nullptr, framesNotSent);
+    else if (framesNotSent > 1)
+        notSent = tr("%n queued frames were not sent.", nullptr, framesNotSent);
+    warn(tr("The port %1 stopped working and was closed.").arg(shownPortName(m_session->portName())),
+         breakReason(cause), notSent);
 }
 
 void Dialog::onFramesNotSent(int count, PortSession::NotSentCause cause)
 {
     if (!isVisible())
         return;
+    // English has one form for a single frame and another for every other count.
+    const bool one = count == 1;
     QString reason;
     if (cause == PortSession::NotSentCause::NeverConnected)
-        reason = tr("%n queued frame(s) were not sent: the connection to the TNC program never came up.", nullptr,
-                    count);
+        reason = one
+                ? tr("%n queued frame was not sent: the connection to the TNC program never came up.", nullptr, count)
+                : tr("%n queued frames were not sent: the connection to the TNC program never came up.", nullptr,
+                     count);
     else if (m_session->isSerial())
-        reason = tr("%n queued frame(s) were not sent: the device took them more slowly than the line rate allows.",
-                    nullptr, count);
+        reason = one ? tr("%n queued frame was not sent: the device took it more slowly than the line rate allows.",
+                          nullptr, count)
+                     : tr("%n queued frames were not sent: the device took them more slowly than the line rate "
+                          "allows.",
+                          nullptr, count);
     else
-        reason = tr("%n queued frame(s) were not sent: the TNC program did not take them in time.", nullptr, count);
+        reason = one ? tr("%n queued frame was not sent: the TNC program did not take it in time.", nullptr, count)
+                     : tr("%n queued frames were not sent: the TNC program did not take them in time.", nullptr, count);
     warn(tr("The port %1 was closed before all test frames had gone out.").arg(shownPortName(m_session->portName())),
          reason);
 }

@@ -64,6 +64,8 @@ QString nameFaultReason(PortAddress::Fault fault, const QString &name)
         return tr("%1 has an IPv6 address without brackets around it.").arg(name);
     case PortAddress::Fault::BadHost:
         return tr("%1 has no host name or address before the colon that a machine could have.").arg(name);
+    case PortAddress::Fault::UnknownZone:
+        return tr("%1 names a network interface after the % sign that this machine does not have.").arg(name);
     case PortAddress::Fault::None:
         break;
     }

@@ -163,7 +163,7 @@ void HungLookupTest::closeWhileLookingUpTellsTheFrames()
     QVERIFY(window.isShownClosed());
     QTRY_COMPARE(window.warnings().size(), 1);
     const QString text = window.warnings().constFirst()->informativeText();
-    QVERIFY2(text.contains(QStringLiteral("1 queued frame(s) were not sent: the connection to the TNC program never "
+    QVERIFY2(text.contains(QStringLiteral("1 queued frame was not sent: the connection to the TNC program never "
                                           "came up.")),
              qPrintable(text));
 }

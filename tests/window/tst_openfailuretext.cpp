@@ -305,6 +305,9 @@ void OpenFailureTextTest::networkNameReason_data()
     QTest::newRow("bad host") << "radio pi:8001" << Fault::BadHost
                               << "radio pi:8001 has no host name or address before the colon that a machine could "
                                  "have.";
+    QTest::newRow("zone that names no interface")
+            << "[fe80::1%pelkor-none]:8001" << Fault::UnknownZone
+            << "[fe80::1%pelkor-none]:8001 names a network interface after the % sign that this machine does not have.";
 }
 
 void OpenFailureTextTest::networkNameReason()

@@ -82,7 +82,7 @@ QString detailsOfTestFrame(const QString &callsign)
 {
     return callsign
             + QStringLiteral(">TEST:This is a test.\nArrived at 2024-05-01 12:34:56.789\n"
-                             "34 byte(s) as received:\n")
+                             "34 bytes as received:\n")
             + QString::fromLatin1(Kiss::testFrame(callsign).left(16).toHex(' ')) + QLatin1Char('\n')
             + QString::fromLatin1(Kiss::testFrame(callsign).mid(16, 16).toHex(' ')) + QLatin1Char('\n')
             + QString::fromLatin1(Kiss::testFrame(callsign).mid(32).toHex(' '));
@@ -127,12 +127,12 @@ void ReportBoxTest::linePerKind_data()
     const QByteArray fromFaster = readAtRate(q0qq.repeated(4), 9600, 1200);
     QTest::newRow("frames at 9600, read at 1200")
             << fromFaster << 1200
-            << QStringLiteral("%1 byte(s) with no KISS frame in them: the TNC's line rate may not be 1200 baud")
+            << QStringLiteral("%1 bytes with no KISS frame in them: the TNC's line rate may not be 1200 baud")
                        .arg(fromFaster.size());
     const QByteArray fromSlower = readAtRate(q0qq, 1200, 9600);
     QTest::newRow("a frame at 1200, read at 9600")
             << fromSlower << 9600
-            << QStringLiteral("%1 byte(s) with no KISS frame in them: the TNC's line rate may not be 9600 baud")
+            << QStringLiteral("%1 bytes with no KISS frame in them: the TNC's line rate may not be 9600 baud")
                        .arg(fromSlower.size());
     QTest::newRow("TXDELAY") << QByteArray::fromHex("c00132c0").repeated(4) << 1200
                              << QStringLiteral("KISS command TXDELAY arrived, not a received frame");
@@ -144,7 +144,7 @@ void ReportBoxTest::linePerKind_data()
             << QByteArray::fromHex("c0130ac0").repeated(4) << 1200
             << QStringLiteral("KISS command SlotTime arrived, not a received frame (TNC port 1)");
     QTest::newRow("not AX.25") << q0qq.left(16) << 1200
-                               << QStringLiteral("A frame of 14 byte(s) arrived that is not AX.25");
+                               << QStringLiteral("A frame of 14 bytes arrived that is not AX.25");
     QTest::newRow("text below the threshold: no line") << QByteArray("KISS ON\r\ncmd:") << 1200 << QString();
 }
 
@@ -244,7 +244,7 @@ void ReportBoxTest::detailsOfAFrameWithAPath()
     const QString details = toolTipOfLine(window.recvEdit, 0);
     const QRegularExpression form(QStringLiteral("^W1ABC-7>APRS,RELAY\\*,WIDE2-2:Hello\n"
                                                  "Arrived at (\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3})\n"
-                                                 "%1 byte\\(s\\) as received:\n"
+                                                 "%1 bytes as received:\n"
                                                  "([0-9a-f \n]+)$")
                                           .arg(viaTwo.size()));
     const QRegularExpressionMatch match = form.match(details);
@@ -332,9 +332,9 @@ void ReportBoxTest::longBurstIsCounted()
     box.report->report(q0qq + QByteArray(300, 'x'), box.arrival, 1200);
 
     const QStringList details = toolTipOfLine(&box.edit, 0).split(QLatin1Char('\n'));
-    QCOMPARE(details.at(2), QStringLiteral("334 byte(s) as received:"));
+    QCOMPARE(details.at(2), QStringLiteral("334 bytes as received:"));
     QCOMPARE(details.size(), 3 + 16 + 1);
-    QCOMPARE(details.last(), QStringLiteral("and 78 more byte(s)"));
+    QCOMPARE(details.last(), QStringLiteral("and 78 more bytes"));
 }
 
 void ReportBoxTest::typedTextHasNoDetails()
