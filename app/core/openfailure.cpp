@@ -66,10 +66,12 @@ std::optional<Cause> unfitNetworkName(const PortAddress::Address &address, const
     return std::nullopt;
 }
 
-Cause causeOfConnect(Kind kind, const QString &systemReason, const QString &typedName, quint16 tcpPort)
+Cause causeOfConnect(Kind kind, const QString &systemReason, const QString &typedName, quint16 tcpPort,
+                     int framesNotSent)
 {
     Cause cause;
     cause.kind = kind;
+    cause.framesNotSent = framesNotSent;
     cause.systemReason = systemReason;
     cause.typedName = typedName;
     cause.tcpPort = tcpPort;

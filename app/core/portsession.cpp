@@ -101,9 +101,9 @@ bool PortSession::openNetwork(const PortAddress::Address &address)
     return m_state == State::Open;
 }
 
-void PortSession::onConnectFailed(OpenFailure::Kind failure, const QString &systemText)
+void PortSession::onConnectFailed(OpenFailure::Kind failure, const QString &systemText, int framesNotSent)
 {
-    emit openFailed(OpenFailure::causeOfConnect(failure, systemText, m_portName, m_networkPort));
+    emit openFailed(OpenFailure::causeOfConnect(failure, systemText, m_portName, m_networkPort, framesNotSent));
     becomeClosed();
 }
 

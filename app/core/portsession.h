@@ -97,7 +97,7 @@ signals:
 private:
     void setState(State state);
     bool openNetwork(const PortAddress::Address &address);
-    void onConnectFailed(OpenFailure::Kind failure, const QString &systemText);
+    void onConnectFailed(OpenFailure::Kind failure, const QString &systemText, int framesNotSent);
     void onLinkGone(int framesNotSent);
     void onLinkClosed(int framesNotSent, NotSentCause cause);
     // Emits stateChanged(Closed).

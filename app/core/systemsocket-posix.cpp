@@ -59,13 +59,17 @@ QString textOf(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-QList<QByteArray> lookUp(const QString &host, quint16 port, QString *failure)
+namespace {
+
+// Returns the host's socket addresses, as lookUp() tells them; empty, with the system's words in
+// *failure, when it has none.
+QList<QByteArray> addressesOf(const QString &host, quint16 port, int flags, QString *failure)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
-    hints.ai_flags = AI_NUMERICSERV;
+    hints.ai_flags = AI_NUMERICSERV | flags;
     addrinfo *found = nullptr;
     const int result = ::getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found);
     QList<QByteArray> addresses;
@@ -77,6 +81,19 @@ QList<QByteArray> lookUp(const QString &host, quint16 port, QString *failure)
         addresses.append(QByteArray(reinterpret_cast<const char *>(entry->ai_addr), int(entry->ai_addrlen)));
     ::freeaddrinfo(found);
     return addresses;
+}
+
+} // namespace
+
+QList<QByteArray> lookUp(const QString &host, quint16 port, QString *failure)
+{
+    return addressesOf(host, port, 0, failure);
+}
+
+QList<QByteArray> lookUpNumeric(const QString &host, quint16 port)
+{
+    QString failure;
+    return addressesOf(host, port, AI_NUMERICHOST, &failure);
 }
 
 bool isIpv6Address(const QString &text)

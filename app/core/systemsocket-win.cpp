@@ -58,14 +58,18 @@ QString textOf(int error)
     return words;
 }
 
-QList<QByteArray> lookUp(const QString &host, quint16 port, QString *failure)
+namespace {
+
+// Returns the host's socket addresses, as lookUp() tells them; empty, with the system's words in
+// *failure, when it has none.
+QList<QByteArray> addressesOf(const QString &host, quint16 port, int flags, QString *failure)
 {
     startWinsock();
     ADDRINFOW hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
-    hints.ai_flags = AI_NUMERICSERV;
+    hints.ai_flags = AI_NUMERICSERV | flags;
     ADDRINFOW *found = nullptr;
     const int result = GetAddrInfoW(reinterpret_cast<const wchar_t *>(host.utf16()),
                                     reinterpret_cast<const wchar_t *>(QString::number(port).utf16()), &hints, &found);
@@ -78,6 +82,19 @@ QList<QByteArray> lookUp(const QString &host, quint16 port, QString *failure)
         addresses.append(QByteArray(reinterpret_cast<const char *>(entry->ai_addr), int(entry->ai_addrlen)));
     FreeAddrInfoW(found);
     return addresses;
+}
+
+} // namespace
+
+QList<QByteArray> lookUp(const QString &host, quint16 port, QString *failure)
+{
+    return addressesOf(host, port, 0, failure);
+}
+
+QList<QByteArray> lookUpNumeric(const QString &host, quint16 port)
+{
+    QString failure;
+    return addressesOf(host, port, AI_NUMERICHOST, &failure);
 }
 
 bool isIpv6Address(const QString &text)

@@ -33,6 +33,9 @@ QString textOf(int error);
 // its socket address with the port in it. Blocks until the resolver answers: only for a thread
 // that nobody waits for. Empty, with the system's words in *failure, when the name has none.
 QList<QByteArray> lookUp(const QString &host, quint16 port, QString *failure);
+// Returns the address of a host given as a numeric address, as lookUp() gives it, found at once
+// without asking the resolver; empty for a host name.
+QList<QByteArray> lookUpNumeric(const QString &host, quint16 port);
 
 // Whether the text is an IPv6 address, as typed between the brackets of [address]:port.
 bool isIpv6Address(const QString &text);

@@ -2,7 +2,7 @@
 
 #include "tcplink.h"
 
-#include "connectwatch.h"
+#include "connectrace.h"
 #include "hostlookup.h"
 
 #include <QSocketNotifier>
@@ -47,9 +47,12 @@ void drop(QSocketNotifier *&notifier)
 TcpLink::TcpLink(QObject *parent)
     : PortLink(parent)
     , m_lookup(new HostLookup(this))
+    , m_race(new ConnectRace(this))
 {
     connect(m_lookup, &HostLookup::found, this, &TcpLink::onFound);
     connect(m_lookup, &HostLookup::failed, this, &TcpLink::onLookupFailed);
+    connect(m_race, &ConnectRace::won, this, &TcpLink::onConnectWon);
+    connect(m_race, &ConnectRace::lost, this, &TcpLink::onConnectLost);
     m_bound.setSingleShot(true);
     connect(&m_bound, &QTimer::timeout, this, &TcpLink::onBoundUp);
 }
@@ -87,8 +90,7 @@ void TcpLink::close()
         return;
     case State::Connecting:
         // A connect that has come up meanwhile, its news still on the way, takes the frames.
-        if (m_socket != SystemSocket::Invalid && SystemSocket::waitUntilWritable(m_socket, 0))
-            onConnectAnswered(SystemSocket::connectError(m_socket));
+        m_race->takeConnected();
         if (m_state == State::Connecting)
             finish(int(m_unsent.size()), NotSentCause::NeverConnected);
         if (m_state != State::Connected)
@@ -106,10 +108,8 @@ void TcpLink::close()
 
 void TcpLink::onFound(const QByteArrayList &addresses)
 {
-    if (m_state != State::Connecting)
-        return;
-    m_addresses = addresses;
-    connectToNextAddress();
+    if (m_state == State::Connecting)
+        m_race->start(addresses);
 }
 
 void TcpLink::onLookupFailed(const QString &systemText)
@@ -118,41 +118,20 @@ void TcpLink::onLookupFailed(const QString &systemText)
         failConnect(OpenFailure::Kind::HostNotFound, systemText);
 }
 
-void TcpLink::connectToNextAddress()
+void TcpLink::onConnectLost(int error)
 {
-    closeSocket();
-    while (!m_addresses.isEmpty()) {
-        const QByteArray address = m_addresses.takeFirst();
-        m_socket = SystemSocket::openFor(address, &m_lastError);
-        if (m_socket == SystemSocket::Invalid)
-            continue;
-        m_connectWatch = new ConnectWatch(m_socket, this);
-        connect(m_connectWatch, &ConnectWatch::answered, this, &TcpLink::onConnectAnswered);
-        m_lastError = m_connectWatch->start(address);
-        if (m_lastError == 0)
-            return;
-        closeSocket();
-    }
-    // Each address has failed: the last one's error is what the system said, when it said it.
-    failConnect(failureOf(SystemSocket::kindOf(m_lastError)), SystemSocket::textOf(m_lastError));
+    if (m_state == State::Connecting)
+        failConnect(failureOf(SystemSocket::kindOf(error)), SystemSocket::textOf(error));
 }
 
-void TcpLink::onConnectAnswered(int error)
+void TcpLink::onConnectWon(SystemSocket::Handle socket)
 {
-    if (m_state != State::Connecting)
-        return;
-    if (error != 0) {
-        m_lastError = error;
-        connectToNextAddress();
+    if (m_state != State::Connecting) {
+        SystemSocket::close(socket);
         return;
     }
     m_bound.stop();
-    m_addresses.clear();
-    // Done before the notifiers come, which on Windows take the socket's events over; gone once
-    // its signal is over.
-    m_connectWatch->stop();
-    m_connectWatch->deleteLater();
-    m_connectWatch = nullptr;
+    m_socket = socket;
     m_writeNotifier = new QSocketNotifier(m_socket, QSocketNotifier::Write, this);
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] {
@@ -169,9 +148,10 @@ void TcpLink::onConnectAnswered(int error)
 
 void TcpLink::failConnect(OpenFailure::Kind failure, const QString &systemText)
 {
+    const int notSent = int(m_unsent.size());
     reset();
     m_state = State::Closed;
-    emit connectFailed(failure, systemText);
+    emit connectFailed(failure, systemText, notSent);
 }
 
 void TcpLink::onReadable()
@@ -216,7 +196,7 @@ void TcpLink::onTncGone()
 void TcpLink::onBoundUp()
 {
     if (m_state == State::Connecting) {
-        failConnect(OpenFailure::Kind::NoAnswer, QString());
+        failConnect(m_lookup->isRunning() ? OpenFailure::Kind::LookupTimedOut : OpenFailure::Kind::NoAnswer, QString());
     } else if (m_state == State::Closing) {
         finish(framesNotSent(), NotSentCause::TimeLimit);
     }
@@ -338,12 +318,6 @@ void TcpLink::closeSocket()
 {
     drop(m_readNotifier);
     drop(m_writeNotifier);
-    // Its signal may be the one that runs now.
-    if (m_connectWatch) {
-        m_connectWatch->stop();
-        m_connectWatch->deleteLater();
-    }
-    m_connectWatch = nullptr;
     if (m_socket != SystemSocket::Invalid)
         SystemSocket::close(m_socket);
     m_socket = SystemSocket::Invalid;
@@ -352,10 +326,9 @@ void TcpLink::closeSocket()
 void TcpLink::reset()
 {
     m_lookup->abandon();
+    m_race->abandon();
     closeSocket();
     m_bound.stop();
-    m_addresses.clear();
-    m_lastError = 0;
     m_unsent.clear();
     m_batchFrames.clear();
     m_batch.clear();

@@ -13,13 +13,13 @@
 #include <QObject>
 #include <QTimer>
 
-class ConnectWatch;
+class ConnectRace;
 class HostLookup;
 class QSocketNotifier;
 
 // A connection to a TNC program that takes KISS over TCP, on the system's own sockets. It looks
-// the name up on a thread that nobody waits for, tries each address in turn without blocking, all
-// within one bound, writes whole frames in the order given, and closes only once the frames
+// the name up on a thread that nobody waits for, races the connects to its addresses without
+// blocking (ConnectRace), all within one bound, writes whole frames in the order given, and closes only once the frames
 // queued before the close have gone out and the TNC has seen the end, or once the close's bound
 // is up. When the TNC goes away, whatever it sent before is handed over first.
 class TcpLink : public PortLink
@@ -61,17 +61,18 @@ public:
 signals:
     void connected();
     // The link is Closed again; the system's own words, if any, come with the failure, which is one
-    // of ConnectionRefused, HostNotFound, NoAnswer (no connection within the bound),
-    // NetworkUnreachable and Other.
-    void connectFailed(OpenFailure::Kind failure, const QString &systemText);
+    // of ConnectionRefused, HostNotFound, LookupTimedOut (the name's lookup had no answer within
+    // the bound), NoAnswer (no connection within the bound), NetworkUnreachable and Other. So many
+    // frames given while connecting were not sent.
+    void connectFailed(OpenFailure::Kind failure, const QString &systemText, int framesNotSent);
     // Besides: wentAway() when the TNC closes or resets the connection, counting the frames not
     // handed whole to the system; closed() with NeverConnected for a close while connecting.
 
 private:
     void onFound(const QByteArrayList &addresses);
     void onLookupFailed(const QString &systemText);
-    void connectToNextAddress();
-    void onConnectAnswered(int error);
+    void onConnectWon(SystemSocket::Handle socket);
+    void onConnectLost(int error);
     void failConnect(OpenFailure::Kind failure, const QString &systemText);
     void onReadable();
     void onBoundUp();
@@ -89,16 +90,13 @@ private:
 
     HostLookup *m_lookup = nullptr;
     SystemSocket::Handle m_socket = SystemSocket::Invalid;
-    ConnectWatch *m_connectWatch = nullptr;
+    ConnectRace *m_race = nullptr;
     // Once connected; the write notifier is on only while the system has no room for the next
     // bytes.
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
     State m_state = State::Closed;
     int m_boundMs = DefaultBoundMs;
-    // The addresses not yet tried, and the error of the last one that failed.
-    QByteArrayList m_addresses;
-    int m_lastError = 0;
     // The connect's bound, then the close's.
     QTimer m_bound;
     QDeadlineTimer m_closeDeadline;

@@ -44,10 +44,11 @@ public:
     explicit LinkLog(TcpLink &link)
     {
         connect(&link, &TcpLink::connected, this, [this] { events.append(QStringLiteral("connected")); });
-        connect(&link, &TcpLink::connectFailed, this, [this](OpenFailure::Kind kind, const QString &text) {
+        connect(&link, &TcpLink::connectFailed, this, [this](OpenFailure::Kind kind, const QString &text, int count) {
             events.append(QStringLiteral("failed"));
             failure = kind;
             systemText = text;
+            notSent = count;
         });
         connect(&link, &TcpLink::received, this, [this](const QByteArray &bytes) {
             received += bytes;
@@ -190,6 +191,8 @@ void TcpLinkTest::connectRunsOutOfTime()
     QVERIFY(clock.elapsed() >= ShortBoundMs);
     QCOMPARE(log.events, QStringList{QStringLiteral("failed")});
     QCOMPARE(log.failure, OpenFailure::Kind::NoAnswer);
+    // The frame given while connecting is told as not sent.
+    QCOMPARE(log.notSent, 1);
 }
 
 // The close's bound holds, the frames that did not go out are counted, and what went out is

@@ -134,17 +134,17 @@ qsizetype LoopbackSocket::unreadBytes() const
     return qsizetype(held);
 }
 
-bool LoopbackSocket::connectTo(quint16 port, int timeoutMs)
+bool LoopbackSocket::connectTo(quint16 port, int timeoutMs, const QString &address)
 {
     sockaddr_storage where{};
     SocketLength size = 0;
-    if (!socketAddress(QStringLiteral("127.0.0.1"), port, &where, &size))
+    if (!socketAddress(address, port, &where, &size))
         return false;
     int error = 0;
     close();
-    const QByteArray address(reinterpret_cast<const char *>(&where), int(size));
-    m_handle = SystemSocket::openFor(address, &error);
-    return isValid() && SystemSocket::startConnect(m_handle, address) == 0
+    const QByteArray socketBytes(reinterpret_cast<const char *>(&where), int(size));
+    m_handle = SystemSocket::openFor(socketBytes, &error);
+    return isValid() && SystemSocket::startConnect(m_handle, socketBytes) == 0
             && SystemSocket::waitUntilWritable(m_handle, timeoutMs) && SystemSocket::connectError(m_handle) == 0;
 }
 

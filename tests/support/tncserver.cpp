@@ -147,18 +147,20 @@ QString RefusingPort::name() const
     return QStringLiteral("127.0.0.1:%1").arg(port());
 }
 
-SilentServer::SilentServer()
+SilentServer::SilentServer(const QString &address)
+    : m_address(address)
 {
 #if defined(Q_OS_LINUX)
     // Room for one connection only, which the filler takes.
-    m_server.take(LoopbackSocket::bound(0));
+    m_server.take(LoopbackSocket::bound(0, address));
     if (!m_server.isValid())
         return;
-    m_valid = m_filler.connectTo(m_server.port(), 5000);
+    m_valid = m_filler.connectTo(m_server.port(), 5000, address);
 #endif
 }
 
 QString SilentServer::name() const
 {
-    return QStringLiteral("127.0.0.1:%1").arg(m_server.port());
+    const bool ipv6 = m_address.contains(QLatin1Char(':'));
+    return (ipv6 ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2")).arg(m_address).arg(m_server.port());
 }
