@@ -20,6 +20,9 @@ public:
         TimeLimit,
         // The close gave up a connect that had not come up yet.
         NeverConnected,
+        // Every frame was handed over, but the TNC program never closed its side within the time
+        // limit: it may not have read them. Told with no frame counted.
+        TncNeverClosed,
     };
     Q_ENUM(NotSentCause)
 

@@ -119,6 +119,8 @@ void PortSession::onLinkClosed(int framesNotSent, NotSentCause cause)
 {
     if (framesNotSent > 0)
         emit this->framesNotSent(framesNotSent, cause);
+    else if (cause == NotSentCause::TncNeverClosed)
+        emit tncNeverClosed();
     becomeClosed();
 }
 

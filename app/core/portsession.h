@@ -93,6 +93,9 @@ signals:
     // A close ran out of time, or gave up a connect: so many queued frames were never written
     // whole. Of those for a serial device, none went out in part.
     void framesNotSent(int count, PortSession::NotSentCause cause);
+    // A close to a TNC program on the network ended with every frame handed over, but the TNC
+    // program never closed its side within the time limit: it may not have read them.
+    void tncNeverClosed();
 
 private:
     void setState(State state);

@@ -97,6 +97,10 @@ void TcpLink::close()
             return;
         [[fallthrough]];
     case State::Connected:
+        if (!m_sentAny && m_unsent.isEmpty()) {
+            finish(0, NotSentCause::TimeLimit);
+            return;
+        }
         m_state = State::Closing;
         m_closeDeadline = QDeadlineTimer(m_boundMs);
         m_bound.start(m_boundMs);
@@ -198,7 +202,8 @@ void TcpLink::onBoundUp()
     if (m_state == State::Connecting) {
         failConnect(m_lookup->isRunning() ? OpenFailure::Kind::LookupTimedOut : OpenFailure::Kind::NoAnswer, QString());
     } else if (m_state == State::Closing) {
-        finish(framesNotSent(), NotSentCause::TimeLimit);
+        // All went out and the end was told: only the TNC's own end is missing.
+        finish(framesNotSent(), m_sendingEnded ? NotSentCause::TncNeverClosed : NotSentCause::TimeLimit);
     }
 }
 
@@ -234,6 +239,7 @@ bool TcpLink::sendOfBatch(int *error)
     if (sent < 0)
         return false;
     m_handedOver += sent;
+    m_sentAny = m_sentAny || sent > 0;
     if (m_handedOver == m_batch.size()) {
         m_batch.clear();
         m_batchFrames.clear();
@@ -295,8 +301,9 @@ void TcpLink::closeBlocking()
     if (connected && allOut && !m_sendingEnded)
         SystemSocket::endSending(m_socket);
     // Reads on meanwhile, until the TNC's own end: unread bytes would make the system reset the
-    // connection at the close, and drop what is still on its way with it.
-    while (connected && allOut && !deadline.hasExpired()
+    // connection at the close, and drop what is still on its way with it. Where nothing was sent,
+    // nothing can be lost.
+    while (connected && allOut && m_sentAny && !deadline.hasExpired()
            && SystemSocket::waitUntilReadable(m_socket, int(deadline.remainingTime()))) {
         char discarded[4096];
         int error = 0;
@@ -334,4 +341,5 @@ void TcpLink::reset()
     m_batch.clear();
     m_handedOver = 0;
     m_sendingEnded = false;
+    m_sentAny = false;
 }

@@ -53,8 +53,9 @@ public:
     // Starts to connect; connected() or connectFailed() tells how it went. Only from Closed.
     void connectTo(const QString &host, quint16 port);
     void writeFrame(const QByteArray &frame) override;
-    // From Connecting: given up at once. From Connected: the queued frames go out, then the TNC is
-    // told the end, and the link closes once it has closed its side too, or the bound is up.
+    // From Connecting: given up at once. From Connected with nothing ever sent: closed at once.
+    // Otherwise the queued frames go out, then the TNC is told the end, and the link closes once
+    // it has closed its side too, or the bound is up (TncNeverClosed where all had gone out).
     void close() override;
     bool isClosed() const override { return m_state == State::Closed; }
 
@@ -109,6 +110,9 @@ private:
     // Set once the TNC has been told that no more comes: its close of its side is then the end
     // of the link's close, not a TNC that went away.
     bool m_sendingEnded = false;
+    // Whether any byte was handed to the system: until then the TNC has nothing to read before
+    // the end, and a close need not wait for it.
+    bool m_sentAny = false;
 };
 
 #endif // TCPLINK_H

@@ -95,6 +95,7 @@ Dialog::Dialog(QWidget *parent)
     connect(m_session, &PortSession::openFailed, this, &Dialog::onOpenFailed);
     connect(m_session, &PortSession::broke, this, &Dialog::onPortBroke);
     connect(m_session, &PortSession::framesNotSent, this, &Dialog::onFramesNotSent);
+    connect(m_session, &PortSession::tncNeverClosed, this, &Dialog::onTncNeverClosed);
     connect(m_report, &ReportBox::tncWriteRequested, m_session, &PortSession::writeFrame);
 }
 
@@ -203,6 +204,14 @@ void Dialog::onFramesNotSent(int count, PortSession::NotSentCause cause)
         reason = tr("%n queued frame(s) were not sent: the TNC program did not take them in time.", nullptr, count);
     warn(tr("The port %1 was closed before all test frames had gone out.").arg(shownPortName(m_session->portName())),
          reason);
+}
+
+void Dialog::onTncNeverClosed()
+{
+    if (isVisible())
+        warn(tr("The port %1 was closed without an answer from the TNC program.")
+                     .arg(shownPortName(m_session->portName())),
+             NetworkWords::neverClosedReason());
 }
 
 void Dialog::showPortState(PortSession::State state)

@@ -37,6 +37,7 @@ private:
     void onOpenFailed(const OpenFailure::Cause &cause);
     void onPortBroke(PortSession::BreakCause cause, int framesNotSent);
     void onFramesNotSent(int count, PortSession::NotSentCause cause);
+    void onTncNeverClosed();
     void showPortState(PortSession::State state);
     void showBaudRateFor(const QString &portName);
     void refreshPortList();

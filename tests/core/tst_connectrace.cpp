@@ -81,6 +81,8 @@ private:
 
 } // namespace
 
+Q_DECLARE_METATYPE(QList<Peer>)
+
 void ConnectRaceTest::initTestCase()
 {
     qRegisterMetaType<SystemSocket::Handle>("SystemSocket::Handle");
