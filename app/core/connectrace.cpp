@@ -30,7 +30,7 @@ void ConnectRace::abandon()
 {
     m_stagger.stop();
     m_waiting.clear();
-    m_lastError = 0;
+    m_lastFailure = SystemSocket::Failure();
     const QList<Attempt> attempts = std::exchange(m_attempts, {});
     for (const Attempt &attempt : attempts)
         drop(attempt);
@@ -40,7 +40,8 @@ bool ConnectRace::takeConnected()
 {
     for (qsizetype i = 0; i < m_attempts.size(); ++i) {
         const SystemSocket::Handle socket = m_attempts.at(i).socket;
-        if (SystemSocket::waitUntilWritable(socket, 0) && SystemSocket::connectError(socket) == 0) {
+        SystemSocket::Failure failure;
+        if (SystemSocket::waitUntilWritable(socket, 0) && SystemSocket::isConnected(socket, &failure)) {
             win(i);
             return true;
         }
@@ -53,42 +54,43 @@ void ConnectRace::startNext()
     while (!m_waiting.isEmpty()) {
         const QByteArray address = m_waiting.takeFirst();
         Attempt attempt;
-        attempt.socket = SystemSocket::openFor(address, &m_lastError);
+        attempt.socket = SystemSocket::openFor(address, &m_lastFailure);
         if (attempt.socket == SystemSocket::Invalid)
             continue;
         attempt.watch = new ConnectWatch(attempt.socket, this);
         ConnectWatch *watch = attempt.watch;
-        connect(watch, &ConnectWatch::answered, this, [this, watch](int error) { onAnswered(watch, error); });
-        const int error = watch->start(address);
-        if (error == 0) {
+        connect(watch, &ConnectWatch::answered, this,
+                [this, watch](bool connected, const SystemSocket::Failure &failure) {
+                    onAnswered(watch, connected, failure);
+                });
+        if (watch->start(address, &m_lastFailure)) {
             m_attempts.append(attempt);
             if (!m_waiting.isEmpty())
                 m_stagger.start(StaggerMs);
             return;
         }
-        m_lastError = error;
         drop(attempt);
     }
     // Each address has failed: the last one's error is what the system said, when it said it.
     if (m_attempts.isEmpty()) {
-        const int error = m_lastError;
+        const SystemSocket::Failure failure = m_lastFailure;
         abandon();
-        emit lost(error);
+        emit lost(failure);
     }
 }
 
-void ConnectRace::onAnswered(ConnectWatch *watch, int error)
+void ConnectRace::onAnswered(ConnectWatch *watch, bool connected, const SystemSocket::Failure &failure)
 {
     const auto found = std::find_if(m_attempts.cbegin(), m_attempts.cend(),
                                     [watch](const Attempt &attempt) { return attempt.watch == watch; });
     if (found == m_attempts.cend())
         return;
     const qsizetype index = found - m_attempts.cbegin();
-    if (error == 0) {
+    if (connected) {
         win(index);
         return;
     }
-    m_lastError = error;
+    m_lastFailure = failure;
     drop(m_attempts.takeAt(index));
     // The next address need not wait for the delay once this one has failed.
     m_stagger.stop();

@@ -40,8 +40,8 @@ public:
 signals:
     // The socket, connected, is the receiver's now.
     void won(SystemSocket::Handle socket);
-    // Every address has failed; the error of the last that did.
-    void lost(int error);
+    // Every address has failed; the failure of the last that did.
+    void lost(const SystemSocket::Failure &failure);
 
 private:
     struct Attempt
@@ -51,7 +51,7 @@ private:
     };
 
     void startNext();
-    void onAnswered(ConnectWatch *watch, int error);
+    void onAnswered(ConnectWatch *watch, bool connected, const SystemSocket::Failure &failure);
     void win(qsizetype index);
     // Closes the attempt's socket; its watch goes once the event loop is back, as its signal may
     // be the one that runs now.
@@ -60,7 +60,7 @@ private:
     QByteArrayList m_waiting;
     QList<Attempt> m_attempts;
     QTimer m_stagger;
-    int m_lastError = 0;
+    SystemSocket::Failure m_lastFailure;
 };
 
 #endif // CONNECTRACE_H

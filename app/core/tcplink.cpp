@@ -18,7 +18,7 @@ constexpr qsizetype WriteBatchBytes = 4096;
 constexpr qint64 ReadPerTurnBytes = 256 * 1024;
 constexpr qint64 ReadChunkBytes = 64 * 1024;
 
-OpenFailure::Kind failureOf(SystemSocket::ErrorKind kind)
+OpenFailure::Kind openFailureOf(SystemSocket::ErrorKind kind)
 {
     switch (kind) {
     case SystemSocket::ErrorKind::Refused:
@@ -122,10 +122,10 @@ void TcpLink::onLookupFailed(const QString &systemText)
         failConnect(OpenFailure::Kind::HostNotFound, systemText);
 }
 
-void TcpLink::onConnectLost(int error)
+void TcpLink::onConnectLost(const SystemSocket::Failure &failure)
 {
     if (m_state == State::Connecting)
-        failConnect(failureOf(SystemSocket::kindOf(error)), SystemSocket::textOf(error));
+        failConnect(openFailureOf(failure.kind), failure.text);
 }
 
 void TcpLink::onConnectWon(SystemSocket::Handle socket)
@@ -167,14 +167,14 @@ void TcpLink::onReadable()
     while (bytes.size() < ReadPerTurnBytes) {
         const qsizetype had = bytes.size();
         bytes.resize(had + ReadChunkBytes);
-        int error = 0;
-        const qint64 got = SystemSocket::receive(m_socket, bytes.data() + had, ReadChunkBytes, &error);
+        SystemSocket::Failure failure;
+        const qint64 got = SystemSocket::receive(m_socket, bytes.data() + had, ReadChunkBytes, &failure);
         // At most a chunk, whatever the size of qsizetype.
         bytes.resize(had + qsizetype(qMax<qint64>(got, 0)));
         if (got > 0)
             continue;
         // The end, or a reset: the TNC has gone either way.
-        ended = got == 0 || SystemSocket::kindOf(error) != SystemSocket::ErrorKind::WouldBlock;
+        ended = got == 0 || failure.kind != SystemSocket::ErrorKind::WouldBlock;
         break;
     }
     // What came before the end is still the TNC's answer.
@@ -221,9 +221,9 @@ void TcpLink::writeNextFrames()
             }
             takeBatch();
         }
-        int error = 0;
-        if (!sendOfBatch(&error)) {
-            if (SystemSocket::kindOf(error) == SystemSocket::ErrorKind::WouldBlock)
+        SystemSocket::Failure failure;
+        if (!sendOfBatch(&failure)) {
+            if (failure.kind == SystemSocket::ErrorKind::WouldBlock)
                 m_writeNotifier->setEnabled(true);
             else
                 onTncGone();
@@ -232,10 +232,10 @@ void TcpLink::writeNextFrames()
     }
 }
 
-bool TcpLink::sendOfBatch(int *error)
+bool TcpLink::sendOfBatch(SystemSocket::Failure *failure)
 {
     const qint64 sent
-            = SystemSocket::send(m_socket, m_batch.constData() + m_handedOver, m_batch.size() - m_handedOver, error);
+            = SystemSocket::send(m_socket, m_batch.constData() + m_handedOver, m_batch.size() - m_handedOver, failure);
     if (sent < 0)
         return false;
     m_handedOver += sent;
@@ -291,9 +291,9 @@ void TcpLink::closeBlocking()
             }
             takeBatch();
         }
-        int error = 0;
-        if (!sendOfBatch(&error)
-            && (SystemSocket::kindOf(error) != SystemSocket::ErrorKind::WouldBlock
+        SystemSocket::Failure failure;
+        if (!sendOfBatch(&failure)
+            && (failure.kind != SystemSocket::ErrorKind::WouldBlock
                 || !SystemSocket::waitUntilWritable(m_socket, int(deadline.remainingTime())))) {
             break;
         }
@@ -306,9 +306,9 @@ void TcpLink::closeBlocking()
     while (connected && allOut && m_sentAny && !deadline.hasExpired()
            && SystemSocket::waitUntilReadable(m_socket, int(deadline.remainingTime()))) {
         char discarded[4096];
-        int error = 0;
-        const qint64 got = SystemSocket::receive(m_socket, discarded, sizeof discarded, &error);
-        if (got == 0 || (got < 0 && SystemSocket::kindOf(error) != SystemSocket::ErrorKind::WouldBlock))
+        SystemSocket::Failure failure;
+        const qint64 got = SystemSocket::receive(m_socket, discarded, sizeof discarded, &failure);
+        if (got == 0 || (got < 0 && failure.kind != SystemSocket::ErrorKind::WouldBlock))
             break;
     }
     reset();

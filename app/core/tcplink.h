@@ -73,15 +73,15 @@ private:
     void onFound(const QByteArrayList &addresses);
     void onLookupFailed(const QString &systemText);
     void onConnectWon(SystemSocket::Handle socket);
-    void onConnectLost(int error);
+    void onConnectLost(const SystemSocket::Failure &failure);
     void failConnect(OpenFailure::Kind failure, const QString &systemText);
     void onReadable();
     void onBoundUp();
     void writeNextFrames();
     void takeBatch();
     // Hands the system what it takes now of the batch, which is done with once all of it has gone;
-    // false, with the system's error, where it took nothing.
-    bool sendOfBatch(int *error);
+    // false, with the system's failure, where it took nothing.
+    bool sendOfBatch(SystemSocket::Failure *failure);
     int framesNotSent() const;
     void onTncGone();
     void closeBlocking();

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 // The race of connects to a name's addresses, against servers of the test's own on loopback: a
@@ -86,6 +88,7 @@ Q_DECLARE_METATYPE(QList<Peer>)
 void ConnectRaceTest::initTestCase()
 {
     qRegisterMetaType<SystemSocket::Handle>("SystemSocket::Handle");
+    qRegisterMetaType<SystemSocket::Failure>();
 }
 
 void ConnectRaceTest::liveAddressWins_data()
@@ -122,9 +125,9 @@ void ConnectRaceTest::liveAddressWins()
     QCOMPARE(lost.size(), 0);
 
     const auto socket = won.constFirst().constFirst().value<SystemSocket::Handle>();
-    QCOMPARE(SystemSocket::connectError(socket), 0);
-    int error = 0;
-    QCOMPARE(SystemSocket::send(socket, "x", 1, &error), qint64(1));
+    SystemSocket::Failure failure;
+    QVERIFY(SystemSocket::isConnected(socket, &failure));
+    QCOMPARE(SystemSocket::send(socket, "x", 1, &failure), qint64(1));
     QCOMPARE(servers.live()->receive(1), QByteArray("x"));
     SystemSocket::close(socket);
     // Nothing more comes of the attempts that lost.
@@ -143,7 +146,10 @@ void ConnectRaceTest::lostOnceEveryAddressFailed()
     QSignalSpy lost(&race, &ConnectRace::lost);
     race.start(servers.addresses());
     QTRY_COMPARE(lost.size(), 1);
-    QCOMPARE(SystemSocket::kindOf(lost.constFirst().constFirst().toInt()), SystemSocket::ErrorKind::Refused);
+    const auto failure = lost.constFirst().constFirst().value<SystemSocket::Failure>();
+    QCOMPARE(failure.kind, SystemSocket::ErrorKind::Refused);
+    // The system's own words, made where the connect failed.
+    QCOMPARE(failure.text, QString::fromLocal8Bit(std::strerror(ECONNREFUSED)));
     QCOMPARE(won.size(), 0);
 }
 

@@ -48,13 +48,13 @@ void TncServer::readWhatCame()
 {
     char chunk[65536];
     for (;;) {
-        int error = 0;
-        const qint64 got = SystemSocket::receive(m_client.handle(), chunk, sizeof chunk, &error);
+        SystemSocket::Failure failure;
+        const qint64 got = SystemSocket::receive(m_client.handle(), chunk, sizeof chunk, &failure);
         if (got > 0) {
             m_received.append(chunk, int(got));
             continue;
         }
-        if (got < 0 && SystemSocket::kindOf(error) == SystemSocket::ErrorKind::WouldBlock)
+        if (got < 0 && failure.kind == SystemSocket::ErrorKind::WouldBlock)
             break;
         // The end, or a reset: nothing more comes either way, and the server closes its end too,
         // as a TNC program does.
