@@ -16,19 +16,12 @@ QString systemLocation(const QString &portName)
     return isPath ? portName : QStringLiteral("/dev/") + portName;
 }
 
-Cause causeOf(QSerialPort::SerialPortError error, const QString &portName)
+Cause causeOf(Kind kind, const QString &portName)
 {
+    if (kind == Kind::AccessDenied)
+        return causeOfPermissionError(portName);
     Cause cause;
-    switch (error) {
-    case QSerialPort::PermissionError:
-        cause = causeOfPermissionError(portName);
-        break;
-    case QSerialPort::DeviceNotFoundError:
-        cause.kind = Kind::NoSuchDevice;
-        break;
-    default:
-        break;
-    }
+    cause.kind = kind;
     return cause;
 }
 

@@ -7,8 +7,7 @@
 #include "portaddress.h"
 
 #include <QList>
-
-#include <QSerialPort>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -84,11 +83,12 @@ QString systemLocation(const QString &portName);
 // Whether the cause is a name that names no device, so that the machine's ports are worth listing.
 bool namesNoDevice(Kind kind);
 
-// Asks the file system what a failed open's error stands for. The serial port library reports a
-// file mode that keeps the user out, a device that another program holds and a lock file left
-// behind alike, as a permission error; the device's file mode and the lock file tell them apart.
+// Returns what a serial device's failed open stands for, as SerialLink tells its kind, asking the
+// file system where the kind does not tell. The serial port library reports a file mode that
+// keeps the user out, a device that another program holds and a lock file left behind alike, as a
+// permission error (AccessDenied); the device's file mode and the lock file tell them apart.
 // Windows has neither: there a permission error means that another program has the port open.
-Cause causeOf(QSerialPort::SerialPortError error, const QString &portName);
+Cause causeOf(Kind kind, const QString &portName);
 
 // What a permission error stands for on this platform, as causeOf tells it.
 Cause causeOfPermissionError(const QString &portName);

@@ -100,7 +100,11 @@ signals:
 private:
     void setState(State state);
     bool openNetwork(const PortAddress::Address &address);
-    void onConnectFailed(OpenFailure::Kind failure, const QString &systemText, int framesNotSent);
+    // Tells why the port did not open, with what the user can do about it found out: the ports
+    // found for a name that names no device, what a permission error stands for, the TNC programs
+    // listening for a refused connect.
+    void tellOpenFailed(OpenFailure::Cause cause);
+    void onLinkOpenFailed(OpenFailure::Kind kind, const QString &systemText, int framesNotSent);
     void onLinkGone(int framesNotSent);
     void onLinkClosed(int framesNotSent, NotSentCause cause);
     // Emits stateChanged(Closed).

@@ -155,7 +155,7 @@ void TcpLink::failConnect(OpenFailure::Kind failure, const QString &systemText)
     const int notSent = int(m_unsent.size());
     reset();
     m_state = State::Closed;
-    emit connectFailed(failure, systemText, notSent);
+    emit openFailed(failure, systemText, notSent);
 }
 
 void TcpLink::onReadable()

@@ -3,7 +3,6 @@
 #ifndef TCPLINK_H
 #define TCPLINK_H
 
-#include "openfailure.h"
 #include "portlink.h"
 #include "systemsocket.h"
 
@@ -50,7 +49,9 @@ public:
 
     State state() const { return m_state; }
 
-    // Starts to connect; connected() or connectFailed() tells how it went. Only from Closed.
+    // Starts to connect; connected() or openFailed() tells how it went: ConnectionRefused,
+    // HostNotFound, LookupTimedOut (the name's lookup had no answer within the bound), NoAnswer
+    // (no connection within the bound), NetworkUnreachable or Other. Only from Closed.
     void connectTo(const QString &host, quint16 port);
     void writeFrame(const QByteArray &frame) override;
     // From Connecting: given up at once. From Connected with nothing ever sent: closed at once.
@@ -61,11 +62,6 @@ public:
 
 signals:
     void connected();
-    // The link is Closed again; the system's own words, if any, come with the failure, which is one
-    // of ConnectionRefused, HostNotFound, LookupTimedOut (the name's lookup had no answer within
-    // the bound), NoAnswer (no connection within the bound), NetworkUnreachable and Other. So many
-    // frames given while connecting were not sent.
-    void connectFailed(OpenFailure::Kind failure, const QString &systemText, int framesNotSent);
     // Besides: wentAway() when the TNC closes or resets the connection, counting the frames not
     // handed whole to the system; closed() with NeverConnected for a close while connecting.
 

@@ -48,7 +48,7 @@ public:
     explicit LinkLog(TcpLink &link)
     {
         connect(&link, &TcpLink::connected, this, [this] { events.append(QStringLiteral("connected")); });
-        connect(&link, &TcpLink::connectFailed, this, [this](OpenFailure::Kind kind, const QString &text, int count) {
+        connect(&link, &TcpLink::openFailed, this, [this](OpenFailure::Kind kind, const QString &text, int count) {
             events.append(QStringLiteral("failed"));
             failure = kind;
             systemText = text;
