@@ -105,6 +105,7 @@ Dialog::Dialog(QWidget *parent)
     connect(m_report, &ReportBox::rateSearchRequested, this, &Dialog::onRateSearchRequested);
     connect(m_search, &RateSearch::found, this, &Dialog::onRateFound);
     connect(m_report, &ReportBox::transmitViaRequested, this, &Dialog::transmitVia);
+    connect(m_session, &PortSession::tncNeverClosed, this, &Dialog::onTncNeverClosed);
 }
 
 Dialog::~Dialog()
@@ -277,6 +278,14 @@ void Dialog::onRateFound(qint32 rate)
     const int index = m_form->baudRateBox->findData(rate, Qt::UserRole);
     if (index >= 0)
         m_form->baudRateBox->setCurrentIndex(index);
+}
+
+void Dialog::onTncNeverClosed()
+{
+    if (isVisible())
+        warn(tr("The port %1 was closed without an answer from the TNC program.")
+                     .arg(shownPortName(m_session->portName())),
+             NetworkWords::neverClosedReason());
 }
 
 void Dialog::showPortState(PortSession::State state)

@@ -44,6 +44,7 @@ private:
     void onRateFound(qint32 rate);
     void transmitVia(const QString &pathText);
     void transmit(const QList<Ax25::Address> &path);
+    void onTncNeverClosed();
     void showPortState(PortSession::State state);
     void showBaudRateFor(const QString &portName);
     void refreshPortList();

@@ -26,6 +26,8 @@ private slots:
     void refusedIsTold();
     void nameEndingInAColonTakesNoFullStop();
     void tncGoingAwayIsTold();
+    void closeToATncThatNeverCloses_data();
+    void closeToATncThatNeverCloses();
 };
 
 namespace {
@@ -231,6 +233,49 @@ void NetworkTncTest::tncGoingAwayIsTold()
     QVERIFY(window.isShownClosed());
     QTest::qWait(300);
     QCOMPARE(window.warnings().size(), 1);
+}
+
+void NetworkTncTest::closeToATncThatNeverCloses_data()
+{
+    QTest::addColumn<bool>("frameSent");
+
+    QTest::newRow("nothing sent") << false;
+    QTest::newRow("a frame sent") << true;
+}
+
+// As a Dire Wolf that has its 3 clients: the system accepts the connection, and nobody reads or
+// closes it. With nothing sent, Close Port closes at once; with a frame sent, it waits out the
+// close's bound and says that the TNC program may not have read it.
+void NetworkTncTest::closeToATncThatNeverCloses()
+{
+    QFETCH(bool, frameSent);
+    LoopbackSocket full(LoopbackSocket::bound(5));
+    QVERIFY(full.isValid());
+    const QString name = QStringLiteral("127.0.0.1:%1").arg(full.port());
+    TesterWindow window;
+    window.open(name);
+    QTRY_VERIFY(full.hasPending());
+    // The connect's news reaches the window.
+    QTest::qWait(100);
+    if (frameSent)
+        window.transmit(QStringLiteral("Q0QQ"));
+
+    QTest::mouseClick(window.closeButton, Qt::LeftButton);
+    if (!frameSent) {
+        QVERIFY(window.isShownClosed());
+        QTest::qWait(200);
+        QVERIFY(window.warnings().isEmpty());
+        return;
+    }
+    QVERIFY(window.isShownClosing());
+    QTRY_COMPARE_WITH_TIMEOUT(window.warnings().size(), 1, 20000);
+    QVERIFY(window.isShownClosed());
+    QCOMPARE(TesterWindow::textOf(window.warnings().constFirst()),
+             QStringLiteral("The port %1 was closed without an answer from the TNC program.").arg(name));
+    QCOMPARE(window.warnings().constFirst()->informativeText(),
+             QStringLiteral("The TNC program did not close its side of the connection, so it may not have read the "
+                            "test frames: a TNC program that takes no more clients accepts the connection and reads "
+                            "nothing (Dire Wolf takes 3 KISS clients at most)."));
 }
 
 QTEST_MAIN(NetworkTncTest)

@@ -181,6 +181,10 @@ void OpenFailureTextTest::networkHelp_data()
     QTest::newRow("host not found") << Kind::HostNotFound << "radio-pi.local:8001" << 8001
                                     << "No machine was found by the name in radio-pi.local:8001: check the name, or "
                                        "type the machine's address instead.";
+    QTest::newRow("lookup timed out")
+            << Kind::LookupTimedOut << "tnc.example:8001" << 8001
+            << "The name in tnc.example:8001 could not be looked up within 5 seconds: check the network's name "
+               "server, or type the machine's address instead.";
     QTest::newRow("no answer") << Kind::NoAnswer << "radio-pi.local:8001" << 8001
                                << "radio-pi.local:8001 did not answer within 5 seconds: check that the machine is on "
                                   "and on the network, and that no firewall blocks the port.";
