@@ -2,6 +2,7 @@
 
 #include "dialog.h"
 
+#include "callsignfield.h"
 #include "dialogform.h"
 #include "kissframe.h"
 #include "networkwords.h"
@@ -79,6 +80,7 @@ Dialog::Dialog(QWidget *parent)
     m_form->label->setBuddy(m_form->portBox);
     m_form->label_2->setBuddy(m_form->baudRateBox);
     m_form->label_3->setBuddy(m_form->Callsign);
+    m_form->Callsign->setValidator(new CallsignValidator(m_form->Callsign));
 
     m_session = new PortSession(this);
     // The session keeps the rate from here on; the box hands it each one the user chooses.
