@@ -23,7 +23,7 @@ class QWidget;
 // The box itself keeps the last KeptLines lines, typed ones among them, and drops the oldest:
 // a TNC that never stops sending cannot make either grow without bound. Text the user types into
 // the box has no details. The box's context menu also offers to take the TNC into KISS mode, on
-// a line of its command-mode text, and out of it, on any line.
+// a line of its command-mode text, and out of it, on any line, and to clear the box.
 class ReportBox : public QObject
 {
     Q_OBJECT
@@ -57,6 +57,7 @@ private:
     bool showToolTip(const QPoint &point, const QPoint &globalPoint);
     void openMenu(const QTextCursor &place, const QPoint &globalPoint);
     void openMenuAtTextCursor();
+    void addClearItem(QMenu &menu);
     void addKissModeItems(QMenu &menu, const QTextCursor &place);
     // A line of the box's own, with no details.
     void note(const QString &text);
