@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "dialog.h"
+#include "keptsettings.h"
 #include "missingdisplay.h"
 #include "runningmark.h"
 #include "terminationsignals.h"
 
 #include <QApplication>
+#include <QSettings>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +22,13 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral(PELKOR_APP_ID));
     endOnTerminationSignals();
+    // Read once and written at the end: what cannot be read or no longer fits is left out, and the
+    // form keeps its own.
+    const std::unique_ptr<QSettings> settings = KeptSettings::userSettings();
     Dialog dialog;
+    dialog.applyKept(KeptSettings::read(*settings, dialog.baudRates()));
     dialog.show();
-    return app.exec();
+    const int status = app.exec();
+    KeptSettings::write(*settings, dialog.kept());
+    return status;
 }

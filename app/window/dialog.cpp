@@ -122,6 +122,33 @@ void Dialog::done(int r)
     QDialog::done(r);
 }
 
+QList<int> Dialog::baudRates() const
+{
+    QList<int> rates;
+    for (int i = 0; i < m_form->baudRateBox->count(); ++i)
+        rates.append(m_form->baudRateBox->itemData(i, Qt::UserRole).toInt());
+    return rates;
+}
+
+void Dialog::applyKept(const KeptSettings::Values &values)
+{
+    if (values.portName)
+        m_form->portBox->setEditText(*values.portName);
+    if (values.baudRate)
+        m_form->baudRateBox->setCurrentIndex(m_form->baudRateBox->findData(*values.baudRate));
+    if (values.callsign)
+        m_form->Callsign->setText(*values.callsign);
+}
+
+KeptSettings::Values Dialog::kept() const
+{
+    KeptSettings::Values values;
+    values.portName = m_openedPort;
+    values.baudRate = m_openedRate;
+    values.callsign = m_form->Callsign->text();
+    return values;
+}
+
 void Dialog::onPortNameChanged(const QString &name)
 {
     showBaudRateFor(name);
@@ -209,6 +236,10 @@ void Dialog::onFramesNotSent(int count, PortSession::NotSentCause cause)
 
 void Dialog::showPortState(PortSession::State state)
 {
+    if (state == PortSession::State::Open) {
+        m_openedPort = m_session->portName();
+        m_openedRate = m_form->baudRateBox->currentData(Qt::UserRole).toInt();
+    }
     // A TNC program on the network speaks KISS alone: it has no command mode to be taken from.
     m_report->setTncCommandsAllowed(state == PortSession::State::Open && m_session->isSerial());
     // Neither button while queued frames still go out.

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "keptsettings.h"
+
+#include "openfailure.h"
+#include "portaddress.h"
+#include "printable.h"
+
+#include <QSettings>
+#include <QVariant>
+
+namespace KeptSettings {
+
+namespace {
+
+const QString PortKey = QStringLiteral("port");
+const QString BaudRateKey = QStringLiteral("baudRate");
+const QString CallsignKey = QStringLiteral("callsign");
+const QString DigipeaterPathKey = QStringLiteral("digipeaterPath");
+
+// Longer than any callsign or path a user types: a damaged file cannot fill a field with pages.
+constexpr int MaxTextLength = 256;
+
+// The text a value holds, when it holds one of printable characters that fits in a field;
+// nothing for a list, a number or a control character.
+std::optional<QString> textOf(const QVariant &value)
+{
+    if (value.userType() != QMetaType::QString)
+        return std::nullopt;
+    const QString text = value.toString();
+    if (text.size() > MaxTextLength || Printable::shown(text) != text)
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+std::unique_ptr<QSettings> userSettings()
+{
+    // As the desktop entry names the program; the entry point sets no application name.
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Pelkor"),
+                                       QStringLiteral("Pelkor Tester"));
+}
+
+Values read(const QSettings &settings, const QList<int> &baudRates)
+{
+    Values values;
+    const std::optional<QString> port = textOf(settings.value(PortKey));
+    // As the port box would refuse it at the open: an empty name, one no device can have, or a
+    // network name that can be connected to nowhere.
+    if (port && !port->isEmpty() && !OpenFailure::unfitName(*port)
+        && PortAddress::parse(*port).kind != PortAddress::Kind::Faulty)
+        values.portName = port;
+    bool isNumber = false;
+    // The registry holds a number, a file its digits: a text of anything else is no rate.
+    const int rate = settings.value(BaudRateKey).toInt(&isNumber);
+    if (isNumber && baudRates.contains(rate))
+        values.baudRate = rate;
+    values.callsign = textOf(settings.value(CallsignKey));
+    values.digipeaterPath = textOf(settings.value(DigipeaterPathKey));
+    return values;
+}
+
+void write(QSettings &settings, const Values &values)
+{
+    if (values.portName)
+        settings.setValue(PortKey, *values.portName);
+    if (values.baudRate)
+        settings.setValue(BaudRateKey, *values.baudRate);
+    if (values.callsign)
+        settings.setValue(CallsignKey, *values.callsign);
+    if (values.digipeaterPath)
+        settings.setValue(DigipeaterPathKey, *values.digipeaterPath);
+    settings.sync();
+}
+
+} // namespace KeptSettings
