@@ -5,6 +5,7 @@
 #include "missingdisplay.h"
 #include "runningmark.h"
 #include "terminationsignals.h"
+#include "wine.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -19,6 +20,11 @@ int main(int argc, char *argv[])
         return EXIT_FAILURE;
     }
     const RunningMark running;
+    // Under Wine, Qt's own font engine loses strokes of Wine's fonts, and draws no text in line
+    // edits without them; FreeType draws them whole. A -platform given overrides this, as it does
+    // any QT_QPA_PLATFORM, and a QT_QPA_PLATFORM set is left as it is.
+    if (runsUnderWine() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral(PELKOR_APP_ID));
     endOnTerminationSignals();
