@@ -21,8 +21,8 @@ const QString DigipeaterPathKey = QStringLiteral("digipeaterPath");
 // Longer than any callsign or path a user types: a damaged file cannot fill a field with pages.
 constexpr int MaxTextLength = 256;
 
-// The text a value holds, when it holds one of printable characters that fits in a field;
-// nothing for a list, a number or a control character.
+// Returns the text a value holds, where it is one of printable characters that fits a field;
+// nothing for a list, a number, a control character or a text too long.
 std::optional<QString> textOf(const QVariant &value)
 {
     if (value.userType() != QMetaType::QString)

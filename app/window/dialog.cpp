@@ -236,6 +236,7 @@ void Dialog::onFramesNotSent(int count, PortSession::NotSentCause cause)
 
 void Dialog::showPortState(PortSession::State state)
 {
+    // What the next run starts with: the port as it was opened, at the rate it was opened at.
     if (state == PortSession::State::Open) {
         m_openedPort = m_session->portName();
         m_openedRate = m_form->baudRateBox->currentData(Qt::UserRole).toInt();
