@@ -55,7 +55,7 @@ private:
     void win(qsizetype index);
     // Closes the attempt's socket; its watch goes once the event loop is back, as its signal may
     // be the one that runs now.
-    void drop(const Attempt &attempt);
+    static void drop(const Attempt &attempt);
 
     QByteArrayList m_waiting;
     QList<Attempt> m_attempts;

@@ -158,7 +158,7 @@ void HostLookup::abandon()
     // A name nobody waits for any more needs no thread; one that runs is left to end alone.
     if (askers.empty() && !found->running) {
         all.waiting.erase(std::remove(all.waiting.begin(), all.waiting.end(), asker->key), all.waiting.end());
-        all.names.erase(found);
+        all.names.remove(asker->key);
     }
 }
 

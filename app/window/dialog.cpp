@@ -2,6 +2,7 @@
 
 #include "dialog.h"
 
+#include "callsignfield.h"
 #include "dialogform.h"
 #include "digipath.h"
 #include "kissframe.h"
@@ -82,6 +83,7 @@ Dialog::Dialog(QWidget *parent)
     m_form->label->setBuddy(m_form->portBox);
     m_form->label_2->setBuddy(m_form->baudRateBox);
     m_form->label_3->setBuddy(m_form->Callsign);
+    m_form->Callsign->setValidator(new CallsignValidator(m_form->Callsign));
 
     m_session = new PortSession(this);
     // Gone with the session, whose line it holds.
@@ -128,6 +130,38 @@ void Dialog::done(int r)
 {
     m_session->close();
     QDialog::done(r);
+}
+
+QList<int> Dialog::baudRates() const
+{
+    QList<int> rates;
+    for (int i = 0; i < m_form->baudRateBox->count(); ++i)
+        rates.append(m_form->baudRateBox->itemData(i, Qt::UserRole).toInt());
+    return rates;
+}
+
+void Dialog::applyKept(const KeptSettings::Values &values)
+{
+    if (values.portName)
+        m_form->portBox->setEditText(*values.portName);
+    if (values.baudRate)
+        m_form->baudRateBox->setCurrentIndex(m_form->baudRateBox->findData(*values.baudRate));
+    if (values.callsign)
+        m_form->Callsign->setText(*values.callsign);
+    if (values.digipeaterPath)
+        m_report->setTypedPath(*values.digipeaterPath);
+}
+
+KeptSettings::Values Dialog::kept() const
+{
+    KeptSettings::Values values;
+    values.portName = m_openedPort;
+    values.baudRate = m_openedRate;
+    values.callsign = m_form->Callsign->text();
+    // An empty path was never typed: there is nothing to keep.
+    if (!m_report->typedPath().isEmpty())
+        values.digipeaterPath = m_report->typedPath();
+    return values;
 }
 
 void Dialog::onPortNameChanged(const QString &name)
@@ -290,6 +324,11 @@ void Dialog::onTncNeverClosed()
 
 void Dialog::showPortState(PortSession::State state)
 {
+    // What the next run starts with: the port as it was opened, at the rate it was opened at.
+    if (state == PortSession::State::Open) {
+        m_openedPort = m_session->portName();
+        m_openedRate = m_form->baudRateBox->currentData(Qt::UserRole).toInt();
+    }
     // A TNC program on the network speaks KISS alone: it has no command mode to be taken from.
     m_report->setTncCommandsAllowed(state == PortSession::State::Open && m_session->isSerial());
     m_report->setTransmitAllowed(state == PortSession::State::Open);

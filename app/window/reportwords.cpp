@@ -106,6 +106,11 @@ QString ReportWords::copyDetails()
     return tr("Copy Details");
 }
 
+QString ReportWords::clear()
+{
+    return tr("Clear");
+}
+
 QString ReportWords::intoKissMode()
 {
     return tr("Put the TNC into KISS Mode");

@@ -29,6 +29,8 @@ public:
     // The box's own tooltip: what its lines are, and that only the last ones stay.
     static QString boxNote(int keptLines);
     static QString copyDetails();
+    // Empties the box, and forgets the details of its lines.
+    static QString clear();
 
     // The context menu's ways into and out of KISS mode, and the report box's line for what went.
     static QString intoKissMode();

@@ -133,7 +133,8 @@ const FormText formTexts[] = {
         {"label_3", "text", "Callsign:"},
         {"Callsign", "text", "Q0QQ"},
         {"Callsign", "toolTip",
-         "Up to six characters, sent as typed; more are cut off. The frame carries no SSID: a -7 would go out as part "
+         "Up to six characters, upper-cased as typed; more are cut off. The frame carries no SSID: a -7 would go out "
+         "as part "
          "of the callsign."},
         {"sendButton", "text", "Transmit KISS Frame"},
 };

@@ -46,6 +46,7 @@ private slots:
     void menuFromTheKeyboard();
     void menuUnderThePointer_data();
     void menuUnderThePointer();
+    void clearForgetsTheLines();
 };
 
 namespace {
@@ -486,6 +487,40 @@ void ReportBoxTest::menuUnderThePointer()
     copy->trigger();
     menu->close();
     QCOMPARE(QApplication::clipboard()->text(), copied);
+}
+
+// "Clear", from the box's own keyboard access, empties the box and forgets what its lines held:
+// the next line is the first again, with its own details, and the box still keeps a bounded
+// number of lines.
+void ReportBoxTest::clearForgetsTheLines()
+{
+    Box box({QStringLiteral("A"), QStringLiteral("B")});
+    box.edit.setFocus();
+    QTest::keyClick(&box.edit, Qt::Key_Menu);
+    QMenu *menu = openMenu();
+    QVERIFY(menu);
+    QAction *clear = copyDetailsIn(menu, QStringLiteral("Clear"));
+    QVERIFY(clear && clear->isEnabled());
+    clear->trigger();
+    menu->close();
+
+    QCOMPARE(box.edit.toPlainText(), QString());
+    QCOMPARE(box.edit.document()->maximumBlockCount(), ReportBox::KeptLines);
+    QVERIFY(!box.edit.document()->isUndoRedoEnabled());
+    box.report->report(Kiss::testFrame(QStringLiteral("C")), box.arrival, 1200);
+    QCOMPARE(box.edit.toPlainText(), QStringLiteral("Packet Received From: C     "));
+    QCOMPARE(toolTipOfLine(&box.edit, 0), detailsOfTestFrame(QStringLiteral("C")));
+    QCOMPARE(copiedDetailsOfLine(&box.edit, 0), detailsOfTestFrame(QStringLiteral("C")));
+
+    // Nothing to clear: greyed out.
+    Box empty;
+    empty.edit.setFocus();
+    QTest::keyClick(&empty.edit, Qt::Key_F10, Qt::ShiftModifier);
+    menu = openMenu();
+    QVERIFY(menu);
+    clear = copyDetailsIn(menu, QStringLiteral("Clear"));
+    QVERIFY(clear && !clear->isEnabled());
+    menu->close();
 }
 
 QTEST_MAIN(ReportBoxTest)
