@@ -27,16 +27,17 @@ void ConnectWatch::stop()
         m_platform->writable->setEnabled(false);
 }
 
-int ConnectWatch::start(const QByteArray &address)
+bool ConnectWatch::start(const QByteArray &address, SystemSocket::Failure *failure)
 {
-    const int error = SystemSocket::startConnect(m_socket, address);
-    if (error != 0)
-        return error;
+    if (!SystemSocket::startConnect(m_socket, address, failure))
+        return false;
     m_platform->writable = new QSocketNotifier(m_socket, QSocketNotifier::Write, this);
     connect(m_platform->writable, &QSocketNotifier::activated, this, [this] {
         // Once only: the socket stays writable.
         m_platform->writable->setEnabled(false);
-        emit answered(SystemSocket::connectError(m_socket));
+        SystemSocket::Failure ending;
+        const bool connected = SystemSocket::isConnected(m_socket, &ending);
+        emit answered(connected, ending);
     });
-    return 0;
+    return true;
 }

@@ -38,29 +38,33 @@ void ConnectWatch::stop()
     m_socket = SystemSocket::Invalid;
 }
 
-int ConnectWatch::start(const QByteArray &address)
+bool ConnectWatch::start(const QByteArray &address, SystemSocket::Failure *failure)
 {
     m_platform->event = WSACreateEvent();
-    if (m_platform->event == WSA_INVALID_EVENT)
-        return WSAGetLastError();
+    if (m_platform->event == WSA_INVALID_EVENT) {
+        *failure = SystemSocket::failureOf(WSAGetLastError());
+        return false;
+    }
     // Before the connect, so that even one refused at once is told.
-    if (WSAEventSelect(SOCKET(m_socket), m_platform->event, FD_CONNECT) != 0)
-        return WSAGetLastError();
-    const int error = SystemSocket::startConnect(m_socket, address);
-    if (error != 0)
-        return error;
+    if (WSAEventSelect(SOCKET(m_socket), m_platform->event, FD_CONNECT) != 0) {
+        *failure = SystemSocket::failureOf(WSAGetLastError());
+        return false;
+    }
+    if (!SystemSocket::startConnect(m_socket, address, failure))
+        return false;
     m_platform->notifier = new QWinEventNotifier(m_platform->event);
     connect(m_platform->notifier, &QWinEventNotifier::activated, this, [this] {
         WSANETWORKEVENTS events{};
         if (WSAEnumNetworkEvents(SOCKET(m_socket), m_platform->event, &events) != 0) {
             m_platform->notifier->setEnabled(false);
-            emit answered(WSAGetLastError());
+            emit answered(false, SystemSocket::failureOf(WSAGetLastError()));
             return;
         }
         if (!(events.lNetworkEvents & FD_CONNECT))
             return;
         m_platform->notifier->setEnabled(false);
-        emit answered(events.iErrorCode[FD_CONNECT_BIT]);
+        const int error = events.iErrorCode[FD_CONNECT_BIT];
+        emit answered(error == 0, error == 0 ? SystemSocket::Failure() : SystemSocket::failureOf(error));
     });
-    return 0;
+    return true;
 }

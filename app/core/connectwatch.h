@@ -19,15 +19,15 @@ public:
     ConnectWatch(SystemSocket::Handle socket, QObject *parent = nullptr);
     ~ConnectWatch() override;
 
-    // 0 when the connect has begun; the system's error when it failed at once, and nothing more
-    // is told then.
-    int start(const QByteArray &address);
+    // Returns whether the connect has begun; false, with *failure, when it failed at once, and
+    // nothing more is told then.
+    bool start(const QByteArray &address, SystemSocket::Failure *failure);
     // Nothing more is told, and the socket's events are left to others; before the socket closes.
     void stop();
 
 signals:
-    // The connect is over: 0 once connected, the system's error otherwise.
-    void answered(int error);
+    // The connect is over: connected, or not with the failure that ended it.
+    void answered(bool connected, const SystemSocket::Failure &failure);
 
 private:
     struct Platform;

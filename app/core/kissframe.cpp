@@ -64,7 +64,8 @@ QByteArray testFrame(const QString &callsign, const QList<Ax25::Address> &path)
 QString sentSource(const QString &callsign)
 {
     QString field;
-    for (const char byte : shiftedField(callsign))
+    const QByteArray shifted = shiftedField(callsign);
+    for (const char byte : shifted)
         field.append(QChar(uchar(byte) >> 1));
     return field;
 }

@@ -116,7 +116,7 @@ std::optional<QList<quint64>> takeSocketsOf(const QByteArray &pid, QSet<quint64>
 }
 
 // The most read of a file another process names: Dire Wolf's configurations are a few KiB.
-constexpr qsizetype MostRead = 64 * 1024;
+constexpr qsizetype MostRead = qsizetype{64} * 1024;
 
 // Returns at most MostRead bytes from the start of the regular file at the path; nothing where the
 // path names no regular file or it cannot be read. Another process may name a FIFO, a device or a

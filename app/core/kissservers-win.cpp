@@ -2,6 +2,8 @@
 
 #include "kissservers.h"
 
+#include "wine.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -70,14 +72,6 @@ void appendRow(QList<Listener> &listeners, QHash<DWORD, QString> &names, const R
     listeners.append(listener);
 }
 
-// Wine gives its programs only the sockets of the programs it runs itself; those of the Linux
-// programs beside them, such as a TNC program, Linux's own table has, which Wine shows at Z:.
-bool isWine()
-{
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
-
 } // namespace
 
 QList<Listener> localListeners()
@@ -103,7 +97,9 @@ QList<Listener> localListeners()
             appendRow(listeners, names, row, address);
         }
     }
-    if (isWine()) {
+    // Wine gives its programs only the sockets of the programs it runs itself; those of the Linux
+    // programs beside them, such as a TNC program, Linux's own table has, which Wine shows at Z:.
+    if (runsUnderWine()) {
         // Their holders are Linux processes, which Windows calls cannot name.
         for (const char *path : {"Z:/proc/net/tcp", "Z:/proc/net/tcp6"}) {
             QFile file(QString::fromLatin1(path));

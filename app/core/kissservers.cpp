@@ -12,7 +12,7 @@ namespace KissServers {
 namespace {
 
 // The state column's value for a listening socket, as the kernel's tcp_states.h has it.
-const QByteArray ListenState = QByteArrayLiteral("0A");
+constexpr char ListenState[] = "0A";
 
 // The kernel prints an address as 32-bit words, each as a hexadecimal number in the machine's own
 // byte order; laid out in memory again, the words are the address in network order.

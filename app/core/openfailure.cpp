@@ -16,19 +16,12 @@ QString systemLocation(const QString &portName)
     return isPath ? portName : QStringLiteral("/dev/") + portName;
 }
 
-Cause causeOf(QSerialPort::SerialPortError error, const QString &portName)
+Cause causeOf(Kind kind, const QString &portName)
 {
+    if (kind == Kind::AccessDenied)
+        return causeOfPermissionError(portName);
     Cause cause;
-    switch (error) {
-    case QSerialPort::PermissionError:
-        cause = causeOfPermissionError(portName);
-        break;
-    case QSerialPort::DeviceNotFoundError:
-        cause.kind = Kind::NoSuchDevice;
-        break;
-    default:
-        break;
-    }
+    cause.kind = kind;
     return cause;
 }
 
@@ -66,10 +59,12 @@ std::optional<Cause> unfitNetworkName(const PortAddress::Address &address, const
     return std::nullopt;
 }
 
-Cause causeOfConnect(Kind kind, const QString &systemReason, const QString &typedName, quint16 tcpPort)
+Cause causeOfConnect(Kind kind, const QString &systemReason, const QString &typedName, quint16 tcpPort,
+                     int framesNotSent)
 {
     Cause cause;
     cause.kind = kind;
+    cause.framesNotSent = framesNotSent;
     cause.systemReason = systemReason;
     cause.typedName = typedName;
     cause.tcpPort = tcpPort;

@@ -7,8 +7,7 @@
 #include "portaddress.h"
 
 #include <QList>
-
-#include <QSerialPort>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +29,7 @@ enum class Kind {
     ConnectionRefused, // nothing listens at the TNC's port
     HostNotFound,
     NoAnswer, // no connection within the connect's time limit
+    LookupTimedOut, // the name's lookup had no answer within the connect's time limit
     NetworkUnreachable, // the system has no way to the host
     AgwPort, // a TNC program of this machine listens there for AGW, which is no KISS
     Other,
@@ -66,6 +66,8 @@ struct Cause
     QString typedName;
     quint16 tcpPort = 0;
     PortAddress::Fault nameFault = PortAddress::Fault::None;
+    // For a connect that failed: so many frames queued while it was under way were not sent.
+    int framesNotSent = 0;
     // For ConnectionRefused: the TNC programs that do listen on this machine, as the port list
     // offers them.
     QList<KissServers::Server> listeningTncs;
@@ -83,11 +85,12 @@ QString systemLocation(const QString &portName);
 // Whether the cause is a name that names no device, so that the machine's ports are worth listing.
 bool namesNoDevice(Kind kind);
 
-// Asks the file system what a failed open's error stands for. The serial port library reports a
-// file mode that keeps the user out, a device that another program holds and a lock file left
-// behind alike, as a permission error; the device's file mode and the lock file tell them apart.
+// Returns what a serial device's failed open stands for, as SerialLink tells its kind, asking the
+// file system where the kind does not tell. The serial port library reports a file mode that
+// keeps the user out, a device that another program holds and a lock file left behind alike, as a
+// permission error (AccessDenied); the device's file mode and the lock file tell them apart.
 // Windows has neither: there a permission error means that another program has the port open.
-Cause causeOf(QSerialPort::SerialPortError error, const QString &portName);
+Cause causeOf(Kind kind, const QString &portName);
 
 // What a permission error stands for on this platform, as causeOf tells it.
 Cause causeOfPermissionError(const QString &portName);
@@ -98,9 +101,11 @@ Cause causeOfPermissionError(const QString &portName);
 std::optional<Cause> unfitNetworkName(const PortAddress::Address &address, const QString &typedName);
 
 // Why the connect to a TNC program on the network failed, as TcpLink tells it, for the name the
-// user typed and the TCP port it names. As the serial warning lists the ports found, a refused
-// connect lists the TNC programs that do listen on this machine.
-Cause causeOfConnect(Kind kind, const QString &systemReason, const QString &typedName, quint16 tcpPort);
+// user typed and the TCP port it names, with the frames queued meanwhile that were not sent. As
+// the serial warning lists the ports found, a refused connect lists the TNC programs that do
+// listen on this machine.
+Cause causeOfConnect(Kind kind, const QString &systemReason, const QString &typedName, quint16 tcpPort,
+                     int framesNotSent);
 
 // What keeps a name from naming any device, found without opening anything: a control character
 // (the library would end the name at a NUL and open, and lock, another device), or a name longer

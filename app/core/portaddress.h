@@ -27,21 +27,34 @@ enum class Fault {
     PortOutOfRange, // "localhost:0", "localhost:70000"
     UnbracketedIpv6, // "::1:8001": which colon ends the address cannot be told
     BadHost, // "radio pi:8001", "[not-v6]:8001"
+    UnknownZone, // "[fe80::1%nosuch]:8001": no network interface has the zone's name
 };
 
 struct Address
 {
     Kind kind = Kind::Serial;
-    // For a network name: the host as typed, without the brackets around an IPv6 address.
+    // For a network name: the host as the system looks it up. That is the host as typed, without
+    // the brackets around an IPv6 address; an international name in its ASCII form
+    // ("xn--mnchen-3ya.test"); and without a zone where the address needs none ("%lo" after ::1):
+    // only a link-local address is connected to by its zone.
     QString host;
     quint16 port = 0;
     Fault fault = Fault::None;
 };
 
-Address parse(const QString &name);
+// Returns what the name, as fromTyped() makes it, stands for; for a network name that cannot be
+// connected to, the kind Faulty and why.
+Address parse(const QString &typed);
 
-// Whether the name is one of a serial device; the baud rate means nothing for any other.
-bool isSerial(const QString &name);
+// Returns whether the name, as fromTyped() makes it, is one of a serial device; the baud rate
+// means nothing for any other.
+bool isSerial(const QString &typed);
+
+// Returns the name that a text typed or pasted into the port box gives: without the white space
+// at its ends, and without the invisible format characters (Unicode's Cf) anywhere in it, such as
+// the word joiners that a warning puts into a name it shows. Control characters stay, for the
+// open to refuse.
+QString fromTyped(const QString &text);
 
 } // namespace PortAddress
 

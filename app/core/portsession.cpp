@@ -2,6 +2,7 @@
 
 #include "portsession.h"
 
+#include "portlist.h"
 #include "seriallink.h"
 
 #include <QEventLoopLocker>
@@ -17,9 +18,8 @@ PortSession::PortSession(QObject *parent)
         connect(link, &PortLink::received, this, &PortSession::onReceived);
         connect(link, &PortLink::wentAway, this, &PortSession::onLinkGone);
         connect(link, &PortLink::closed, this, &PortSession::onLinkClosed);
+        connect(link, &PortLink::openFailed, this, &PortSession::onLinkOpenFailed);
     }
-    connect(m_serial, &SerialLink::openFailed, this, &PortSession::openFailed);
-    connect(m_tcp, &TcpLink::connectFailed, this, &PortSession::onConnectFailed);
 }
 
 // The links see their own frames out as they go.
@@ -44,6 +44,12 @@ bool PortSession::open(const QString &name)
     if (address.kind != PortAddress::Kind::Serial)
         return openNetwork(address);
     m_link = m_serial;
+    if (const std::optional<OpenFailure::Kind> unfit = OpenFailure::unfitName(name)) {
+        OpenFailure::Cause cause;
+        cause.kind = *unfit;
+        tellOpenFailed(cause);
+        return false;
+    }
     if (!m_serial->open(name, m_settings))
         return false;
     setState(State::Open);
@@ -111,7 +117,7 @@ void PortSession::setState(State state)
 bool PortSession::openNetwork(const PortAddress::Address &address)
 {
     if (const std::optional<OpenFailure::Cause> unfit = OpenFailure::unfitNetworkName(address, m_portName)) {
-        emit openFailed(*unfit);
+        tellOpenFailed(*unfit);
         return false;
     }
     m_link = m_tcp;
@@ -121,10 +127,26 @@ bool PortSession::openNetwork(const PortAddress::Address &address)
     return m_state == State::Open;
 }
 
-void PortSession::onConnectFailed(OpenFailure::Kind failure, const QString &systemText)
+void PortSession::tellOpenFailed(OpenFailure::Cause cause)
 {
-    emit openFailed(OpenFailure::causeOfConnect(failure, systemText, m_portName, m_networkPort));
-    becomeClosed();
+    // Only a name that names no device is helped by the list of ports, and reading it takes a while.
+    if (OpenFailure::namesNoDevice(cause.kind)) {
+        for (const PortList::FoundPort &port : PortList::foundPorts())
+            cause.foundPorts.append(port.name);
+    }
+    emit openFailed(cause);
+}
+
+void PortSession::onLinkOpenFailed(OpenFailure::Kind kind, const QString &systemText, int framesNotSent)
+{
+    if (m_link == m_tcp) {
+        tellOpenFailed(OpenFailure::causeOfConnect(kind, systemText, m_portName, m_networkPort, framesNotSent));
+        becomeClosed();
+        return;
+    }
+    OpenFailure::Cause cause = OpenFailure::causeOf(kind, m_portName);
+    cause.systemReason = systemText;
+    tellOpenFailed(cause);
 }
 
 void PortSession::onLinkGone(int framesNotSent)
@@ -139,6 +161,8 @@ void PortSession::onLinkClosed(int framesNotSent, NotSentCause cause)
 {
     if (framesNotSent > 0)
         emit this->framesNotSent(framesNotSent, cause);
+    else if (cause == NotSentCause::TncNeverClosed)
+        emit tncNeverClosed();
     becomeClosed();
 }
 

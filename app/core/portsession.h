@@ -101,12 +101,19 @@ signals:
     // A close ran out of time, or gave up a connect: so many queued frames were never written
     // whole. Of those for a serial device, none went out in part.
     void framesNotSent(int count, PortSession::NotSentCause cause);
+    // A close to a TNC program on the network ended with every frame handed over, but the TNC
+    // program never closed its side within the time limit: it may not have read them.
+    void tncNeverClosed();
 
 private:
     void setState(State state);
     void onReceived(const QByteArray &bytes);
     bool openNetwork(const PortAddress::Address &address);
-    void onConnectFailed(OpenFailure::Kind failure, const QString &systemText);
+    // Tells why the port did not open, with what the user can do about it found out: the ports
+    // found for a name that names no device, what a permission error stands for, the TNC programs
+    // listening for a refused connect.
+    void tellOpenFailed(OpenFailure::Cause cause);
+    void onLinkOpenFailed(OpenFailure::Kind kind, const QString &systemText, int framesNotSent);
     void onLinkGone(int framesNotSent);
     void onLinkClosed(int framesNotSent, NotSentCause cause);
     // Emits stateChanged(Closed).

@@ -12,7 +12,7 @@
 class ReceiveBuffer
 {
 public:
-    static constexpr qsizetype Capacity = 64 * 1024;
+    static constexpr qsizetype Capacity = qsizetype{64} * 1024;
     // A burst is looked at only once this many bytes wait; fewer stay for the next arrival to join.
     static constexpr qsizetype ReportThreshold = 16;
 

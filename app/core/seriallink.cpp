@@ -5,7 +5,6 @@
 #include "devicequeue.h"
 #include "devicewatch.h"
 #include "outputdrain.h"
-#include "portlist.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -16,7 +15,7 @@ namespace {
 
 // More than any serial driver holds for its device: a UART's holds 4 KiB, a USB adapter's about
 // as much.
-constexpr qint64 DriverHoldsAtMost = 64 * 1024;
+constexpr qint64 DriverHoldsAtMost = qint64{64} * 1024;
 
 // How long a close may take to see the bytes out: the line's own time for them at ten bits a byte
 // (8N1), as much again for a device that takes them more slowly than the line carries them, and
@@ -38,14 +37,18 @@ void apply(QSerialPort &port, const PortSettings &settings)
     port.setFlowControl(settings.flowControl);
 }
 
-// Only a name that names no device is helped by the list of ports, and reading it takes a while.
-OpenFailure::Cause withFoundPorts(OpenFailure::Cause cause)
+// Returns what the serial port library's error is, as far as it tells: what keeps the user out is
+// for the session to find out.
+OpenFailure::Kind kindOf(QSerialPort::SerialPortError error)
 {
-    if (OpenFailure::namesNoDevice(cause.kind)) {
-        for (const PortList::FoundPort &port : PortList::foundPorts())
-            cause.foundPorts.append(port.name);
+    switch (error) {
+    case QSerialPort::PermissionError:
+        return OpenFailure::Kind::AccessDenied;
+    case QSerialPort::DeviceNotFoundError:
+        return OpenFailure::Kind::NoSuchDevice;
+    default:
+        return OpenFailure::Kind::Other;
     }
-    return cause;
 }
 
 } // namespace
@@ -70,21 +73,13 @@ bool SerialLink::open(const QString &name, const PortSettings &settings)
 {
     if (m_state != State::Closed)
         return false;
-    if (const std::optional<OpenFailure::Kind> unfit = OpenFailure::unfitName(name)) {
-        OpenFailure::Cause cause;
-        cause.kind = *unfit;
-        emit openFailed(withFoundPorts(cause));
-        return false;
-    }
     renewPort();
     m_port->setPortName(name);
     apply(*m_port, settings);
     if (!m_port->open(QIODevice::ReadWrite)) {
-        OpenFailure::Cause cause = OpenFailure::causeOf(m_port->error(), m_port->portName());
         // The port keeps the text of an earlier error until a new one replaces it.
-        if (m_port->error() != QSerialPort::NoError)
-            cause.systemReason = m_port->errorString();
-        emit openFailed(withFoundPorts(cause));
+        const QSerialPort::SerialPortError error = m_port->error();
+        emit openFailed(kindOf(error), error != QSerialPort::NoError ? m_port->errorString() : QString(), 0);
         return false;
     }
     // Whatever reached the device while it was closed is not part of this test.

@@ -3,7 +3,6 @@
 #ifndef SERIALLINK_H
 #define SERIALLINK_H
 
-#include "openfailure.h"
 #include "portlink.h"
 #include "portsettings.h"
 
@@ -38,9 +37,9 @@ public:
 
     State state() const { return m_state; }
 
-    // Opens the device read-write at the settings; tells openFailed() when it cannot, refusing a
-    // name no device can have before the serial port library sees it, and wentAway() when the
-    // device hangs up before it is ready. Returns whether the link is open.
+    // Returns whether the link has opened the device read-write at the settings; tells
+    // openFailed() when it cannot (NoSuchDevice, AccessDenied for any permission error, or Other),
+    // and wentAway() when the device hangs up before it is ready.
     bool open(const QString &name, const PortSettings &settings);
     // At once, for an open port. While the port closes, the queued frames keep the rate they were
     // queued for.
@@ -54,9 +53,6 @@ public:
     // carried them twice over and a second more, whichever comes first.
     void close() override;
     bool isClosed() const override { return m_state == State::Closed; }
-
-signals:
-    void openFailed(const OpenFailure::Cause &cause);
 
 private:
     // A fresh port object for every open.

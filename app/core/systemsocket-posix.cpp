@@ -25,8 +25,6 @@ constexpr int SendFlags = MSG_NOSIGNAL;
 constexpr int SendFlags = 0;
 #endif
 
-} // namespace
-
 ErrorKind kindOf(int error)
 {
     switch (error) {
@@ -59,13 +57,28 @@ QString textOf(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-QList<QByteArray> lookUp(const QString &host, quint16 port, QString *failure)
+} // namespace
+
+Failure failureOf(int error)
+{
+    Failure failure;
+    failure.kind = kindOf(error);
+    if (failure.kind != ErrorKind::WouldBlock)
+        failure.text = textOf(error);
+    return failure;
+}
+
+namespace {
+
+// Returns the host's socket addresses, as lookUp() tells them; empty, with the system's words in
+// *failure, when it has none.
+QList<QByteArray> addressesOf(const QString &host, quint16 port, int flags, QString *failure)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
-    hints.ai_flags = AI_NUMERICSERV;
+    hints.ai_flags = AI_NUMERICSERV | flags;
     addrinfo *found = nullptr;
     const int result = ::getaddrinfo(host.toUtf8().constData(), QByteArray::number(port).constData(), &hints, &found);
     QList<QByteArray> addresses;
@@ -77,6 +90,19 @@ QList<QByteArray> lookUp(const QString &host, quint16 port, QString *failure)
         addresses.append(QByteArray(reinterpret_cast<const char *>(entry->ai_addr), int(entry->ai_addrlen)));
     ::freeaddrinfo(found);
     return addresses;
+}
+
+} // namespace
+
+QList<QByteArray> lookUp(const QString &host, quint16 port, QString *failure)
+{
+    return addressesOf(host, port, 0, failure);
+}
+
+QList<QByteArray> lookUpNumeric(const QString &host, quint16 port)
+{
+    QString failure;
+    return addressesOf(host, port, AI_NUMERICHOST, &failure);
 }
 
 bool isIpv6Address(const QString &text)
@@ -91,12 +117,12 @@ bool isIpv6Address(const QString &text)
     return true;
 }
 
-Handle openFor(const QByteArray &address, int *error)
+Handle openFor(const QByteArray &address, Failure *failure)
 {
     const auto *socketAddress = reinterpret_cast<const sockaddr *>(address.constData());
     const int socket = ::socket(socketAddress->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
     if (socket < 0) {
-        *error = errno;
+        *failure = failureOf(errno);
         return Invalid;
     }
 #if defined(SO_NOSIGPIPE)
@@ -109,36 +135,40 @@ Handle openFor(const QByteArray &address, int *error)
     return socket;
 }
 
-int startConnect(Handle socket, const QByteArray &address)
+bool startConnect(Handle socket, const QByteArray &address, Failure *failure)
 {
     if (::connect(int(socket), reinterpret_cast<const sockaddr *>(address.constData()), socklen_t(address.size())) != 0
-        && errno != EINPROGRESS)
-        return errno;
-    return 0;
+        && errno != EINPROGRESS) {
+        *failure = failureOf(errno);
+        return false;
+    }
+    return true;
 }
 
-int connectError(Handle socket)
+bool isConnected(Handle socket, Failure *failure)
 {
     int error = 0;
     socklen_t size = sizeof error;
     if (::getsockopt(int(socket), SOL_SOCKET, SO_ERROR, &error, &size) != 0)
-        return errno;
-    return error;
+        error = errno;
+    if (error != 0)
+        *failure = failureOf(error);
+    return error == 0;
 }
 
-qint64 send(Handle socket, const char *data, qint64 size, int *error)
+qint64 send(Handle socket, const char *data, qint64 size, Failure *failure)
 {
     const ssize_t sent = ::send(int(socket), data, size_t(size), SendFlags);
     if (sent < 0)
-        *error = errno;
+        *failure = failureOf(errno);
     return sent;
 }
 
-qint64 receive(Handle socket, char *data, qint64 size, int *error)
+qint64 receive(Handle socket, char *data, qint64 size, Failure *failure)
 {
     const ssize_t received = ::recv(int(socket), data, size_t(size), 0);
     if (received < 0)
-        *error = errno;
+        *failure = failureOf(errno);
     return received;
 }
 

@@ -20,8 +20,6 @@ void startWinsock()
     Q_UNUSED(started);
 }
 
-} // namespace
-
 ErrorKind kindOf(int error)
 {
     switch (error) {
@@ -58,14 +56,29 @@ QString textOf(int error)
     return words;
 }
 
-QList<QByteArray> lookUp(const QString &host, quint16 port, QString *failure)
+} // namespace
+
+Failure failureOf(int error)
+{
+    Failure failure;
+    failure.kind = kindOf(error);
+    if (failure.kind != ErrorKind::WouldBlock)
+        failure.text = textOf(error);
+    return failure;
+}
+
+namespace {
+
+// Returns the host's socket addresses, as lookUp() tells them; empty, with the system's words in
+// *failure, when it has none.
+QList<QByteArray> addressesOf(const QString &host, quint16 port, int flags, QString *failure)
 {
     startWinsock();
     ADDRINFOW hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
-    hints.ai_flags = AI_NUMERICSERV;
+    hints.ai_flags = AI_NUMERICSERV | flags;
     ADDRINFOW *found = nullptr;
     const int result = GetAddrInfoW(reinterpret_cast<const wchar_t *>(host.utf16()),
                                     reinterpret_cast<const wchar_t *>(QString::number(port).utf16()), &hints, &found);
@@ -78,6 +91,19 @@ QList<QByteArray> lookUp(const QString &host, quint16 port, QString *failure)
         addresses.append(QByteArray(reinterpret_cast<const char *>(entry->ai_addr), int(entry->ai_addrlen)));
     FreeAddrInfoW(found);
     return addresses;
+}
+
+} // namespace
+
+QList<QByteArray> lookUp(const QString &host, quint16 port, QString *failure)
+{
+    return addressesOf(host, port, 0, failure);
+}
+
+QList<QByteArray> lookUpNumeric(const QString &host, quint16 port)
+{
+    QString failure;
+    return addressesOf(host, port, AI_NUMERICHOST, &failure);
 }
 
 bool isIpv6Address(const QString &text)
@@ -93,14 +119,14 @@ bool isIpv6Address(const QString &text)
     return true;
 }
 
-Handle openFor(const QByteArray &address, int *error)
+Handle openFor(const QByteArray &address, Failure *failure)
 {
     startWinsock();
     const auto *socketAddress = reinterpret_cast<const sockaddr *>(address.constData());
     const SOCKET socket = WSASocketW(socketAddress->sa_family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
                                      WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     if (socket == INVALID_SOCKET) {
-        *error = WSAGetLastError();
+        *failure = failureOf(WSAGetLastError());
         return Invalid;
     }
     u_long nonBlocking = 1;
@@ -111,37 +137,41 @@ Handle openFor(const QByteArray &address, int *error)
     return Handle(socket);
 }
 
-int startConnect(Handle socket, const QByteArray &address)
+bool startConnect(Handle socket, const QByteArray &address, Failure *failure)
 {
     // Windows tells the end of a connect only to a socket whose events were asked for before it.
     if (::connect(SOCKET(socket), reinterpret_cast<const sockaddr *>(address.constData()), int(address.size())) != 0
-        && WSAGetLastError() != WSAEWOULDBLOCK)
-        return WSAGetLastError();
-    return 0;
+        && WSAGetLastError() != WSAEWOULDBLOCK) {
+        *failure = failureOf(WSAGetLastError());
+        return false;
+    }
+    return true;
 }
 
-int connectError(Handle socket)
+bool isConnected(Handle socket, Failure *failure)
 {
     int error = 0;
     int size = sizeof error;
     if (getsockopt(SOCKET(socket), SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &size) != 0)
-        return WSAGetLastError();
-    return error;
+        error = WSAGetLastError();
+    if (error != 0)
+        *failure = failureOf(error);
+    return error == 0;
 }
 
-qint64 send(Handle socket, const char *data, qint64 size, int *error)
+qint64 send(Handle socket, const char *data, qint64 size, Failure *failure)
 {
     const int sent = ::send(SOCKET(socket), data, int(qMin<qint64>(size, 1 << 30)), 0);
     if (sent == SOCKET_ERROR)
-        *error = WSAGetLastError();
+        *failure = failureOf(WSAGetLastError());
     return sent;
 }
 
-qint64 receive(Handle socket, char *data, qint64 size, int *error)
+qint64 receive(Handle socket, char *data, qint64 size, Failure *failure)
 {
     const int received = ::recv(SOCKET(socket), data, int(qMin<qint64>(size, 1 << 30)), 0);
     if (received == SOCKET_ERROR)
-        *error = WSAGetLastError();
+        *failure = failureOf(WSAGetLastError());
     return received;
 }
 

@@ -5,11 +5,13 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 // The system's own TCP sockets, without blocking, for the link to a TNC program on the network:
 // each platform's body is a file of its own (the POSIX sockets, Winsock). A socket is its
-// descriptor, as QSocketNotifier takes it. The error numbers are the system's own.
+// descriptor, as QSocketNotifier takes it. A call that fails tells what it means and the system's
+// own words for it, made where it failed: no error number leaves the platform's file.
 namespace SystemSocket {
 
 using Handle = qintptr;
@@ -25,31 +27,43 @@ enum class ErrorKind {
     Other,
 };
 
-ErrorKind kindOf(int error);
-// The system's own words for the error.
-QString textOf(int error);
+// A call that failed: what it means, and the system's own words for it.
+struct Failure
+{
+    ErrorKind kind = ErrorKind::Other;
+    // Empty for WouldBlock, which is no failure to tell.
+    QString text;
+};
+
+// Returns what the system's error number stands for; for the platform's own files, where a call
+// of the system's has failed.
+Failure failureOf(int error);
 
 // The addresses a name has, IPv6 and IPv4 in the order the system prefers, each as the bytes of
 // its socket address with the port in it. Blocks until the resolver answers: only for a thread
 // that nobody waits for. Empty, with the system's words in *failure, when the name has none.
 QList<QByteArray> lookUp(const QString &host, quint16 port, QString *failure);
+// Returns the address of a host given as a numeric address, as lookUp() gives it, found at once
+// without asking the resolver; empty for a host name.
+QList<QByteArray> lookUpNumeric(const QString &host, quint16 port);
 
 // Whether the text is an IPv6 address, as typed between the brackets of [address]:port.
 bool isIpv6Address(const QString &text);
 
-// A non-blocking TCP socket for the address's family, with no delay for small writes; Invalid,
-// with the error in *error, when the system gives none.
-Handle openFor(const QByteArray &address, int *error);
-// Starts the socket's connect to the address: 0 when it has begun or is done, the error when it
-// failed at once. ConnectWatch tells when it is over.
-int startConnect(Handle socket, const QByteArray &address);
-// 0 once the connect has succeeded; the error that ended it otherwise.
-int connectError(Handle socket);
+// Returns a non-blocking TCP socket for the address's family, with no delay for small writes;
+// Invalid, with *failure, when the system gives none.
+Handle openFor(const QByteArray &address, Failure *failure);
+// Returns whether the socket's connect to the address has begun or is done; false, with
+// *failure, when it failed at once. ConnectWatch tells when it is over.
+bool startConnect(Handle socket, const QByteArray &address, Failure *failure);
+// Returns whether the socket's connect has succeeded; false, with the failure that ended it in
+// *failure, otherwise.
+bool isConnected(Handle socket, Failure *failure);
 
-// Bytes handed to the system, at most size; -1 with the error in *error.
-qint64 send(Handle socket, const char *data, qint64 size, int *error);
-// Bytes received, at most size; 0 at the peer's end; -1 with the error in *error.
-qint64 receive(Handle socket, char *data, qint64 size, int *error);
+// Returns the bytes handed to the system, at most size; -1 with *failure.
+qint64 send(Handle socket, const char *data, qint64 size, Failure *failure);
+// Returns the bytes received, at most size; 0 at the peer's end; -1 with *failure.
+qint64 receive(Handle socket, char *data, qint64 size, Failure *failure);
 // Tells the peer that no more bytes come, once those handed to the system have gone out, and
 // leaves the socket open for what the peer still sends.
 void endSending(Handle socket);
@@ -61,5 +75,7 @@ bool waitUntilWritable(Handle socket, int timeoutMs);
 bool waitUntilReadable(Handle socket, int timeoutMs);
 
 } // namespace SystemSocket
+
+Q_DECLARE_METATYPE(SystemSocket::Failure)
 
 #endif // SYSTEMSOCKET_H

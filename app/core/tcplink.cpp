@@ -2,7 +2,7 @@
 
 #include "tcplink.h"
 
-#include "connectwatch.h"
+#include "connectrace.h"
 #include "hostlookup.h"
 
 #include <QSocketNotifier>
@@ -15,10 +15,10 @@ constexpr qsizetype WriteBatchBytes = 4096;
 
 // What one turn of the event loop reads at most: a TNC that floods the link must not hold the
 // window up.
-constexpr qint64 ReadPerTurnBytes = 256 * 1024;
-constexpr qint64 ReadChunkBytes = 64 * 1024;
+constexpr qint64 ReadPerTurnBytes = qint64{256} * 1024;
+constexpr qint64 ReadChunkBytes = qint64{64} * 1024;
 
-OpenFailure::Kind failureOf(SystemSocket::ErrorKind kind)
+OpenFailure::Kind openFailureOf(SystemSocket::ErrorKind kind)
 {
     switch (kind) {
     case SystemSocket::ErrorKind::Refused:
@@ -47,9 +47,12 @@ void drop(QSocketNotifier *&notifier)
 TcpLink::TcpLink(QObject *parent)
     : PortLink(parent)
     , m_lookup(new HostLookup(this))
+    , m_race(new ConnectRace(this))
 {
     connect(m_lookup, &HostLookup::found, this, &TcpLink::onFound);
     connect(m_lookup, &HostLookup::failed, this, &TcpLink::onLookupFailed);
+    connect(m_race, &ConnectRace::won, this, &TcpLink::onConnectWon);
+    connect(m_race, &ConnectRace::lost, this, &TcpLink::onConnectLost);
     m_bound.setSingleShot(true);
     connect(&m_bound, &QTimer::timeout, this, &TcpLink::onBoundUp);
 }
@@ -87,14 +90,17 @@ void TcpLink::close()
         return;
     case State::Connecting:
         // A connect that has come up meanwhile, its news still on the way, takes the frames.
-        if (m_socket != SystemSocket::Invalid && SystemSocket::waitUntilWritable(m_socket, 0))
-            onConnectAnswered(SystemSocket::connectError(m_socket));
+        m_race->takeConnected();
         if (m_state == State::Connecting)
             finish(int(m_unsent.size()), NotSentCause::NeverConnected);
         if (m_state != State::Connected)
             return;
         [[fallthrough]];
     case State::Connected:
+        if (!m_sentAny && m_unsent.isEmpty()) {
+            finish(0, NotSentCause::TimeLimit);
+            return;
+        }
         m_state = State::Closing;
         m_closeDeadline = QDeadlineTimer(m_boundMs);
         m_bound.start(m_boundMs);
@@ -106,10 +112,8 @@ void TcpLink::close()
 
 void TcpLink::onFound(const QByteArrayList &addresses)
 {
-    if (m_state != State::Connecting)
-        return;
-    m_addresses = addresses;
-    connectToNextAddress();
+    if (m_state == State::Connecting)
+        m_race->start(addresses);
 }
 
 void TcpLink::onLookupFailed(const QString &systemText)
@@ -118,41 +122,20 @@ void TcpLink::onLookupFailed(const QString &systemText)
         failConnect(OpenFailure::Kind::HostNotFound, systemText);
 }
 
-void TcpLink::connectToNextAddress()
+void TcpLink::onConnectLost(const SystemSocket::Failure &failure)
 {
-    closeSocket();
-    while (!m_addresses.isEmpty()) {
-        const QByteArray address = m_addresses.takeFirst();
-        m_socket = SystemSocket::openFor(address, &m_lastError);
-        if (m_socket == SystemSocket::Invalid)
-            continue;
-        m_connectWatch = new ConnectWatch(m_socket, this);
-        connect(m_connectWatch, &ConnectWatch::answered, this, &TcpLink::onConnectAnswered);
-        m_lastError = m_connectWatch->start(address);
-        if (m_lastError == 0)
-            return;
-        closeSocket();
-    }
-    // Each address has failed: the last one's error is what the system said, when it said it.
-    failConnect(failureOf(SystemSocket::kindOf(m_lastError)), SystemSocket::textOf(m_lastError));
+    if (m_state == State::Connecting)
+        failConnect(openFailureOf(failure.kind), failure.text);
 }
 
-void TcpLink::onConnectAnswered(int error)
+void TcpLink::onConnectWon(SystemSocket::Handle socket)
 {
-    if (m_state != State::Connecting)
-        return;
-    if (error != 0) {
-        m_lastError = error;
-        connectToNextAddress();
+    if (m_state != State::Connecting) {
+        SystemSocket::close(socket);
         return;
     }
     m_bound.stop();
-    m_addresses.clear();
-    // Done before the notifiers come, which on Windows take the socket's events over; gone once
-    // its signal is over.
-    m_connectWatch->stop();
-    m_connectWatch->deleteLater();
-    m_connectWatch = nullptr;
+    m_socket = socket;
     m_writeNotifier = new QSocketNotifier(m_socket, QSocketNotifier::Write, this);
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] {
@@ -169,9 +152,10 @@ void TcpLink::onConnectAnswered(int error)
 
 void TcpLink::failConnect(OpenFailure::Kind failure, const QString &systemText)
 {
+    const int notSent = int(m_unsent.size());
     reset();
     m_state = State::Closed;
-    emit connectFailed(failure, systemText);
+    emit openFailed(failure, systemText, notSent);
 }
 
 void TcpLink::onReadable()
@@ -183,14 +167,14 @@ void TcpLink::onReadable()
     while (bytes.size() < ReadPerTurnBytes) {
         const qsizetype had = bytes.size();
         bytes.resize(had + ReadChunkBytes);
-        int error = 0;
-        const qint64 got = SystemSocket::receive(m_socket, bytes.data() + had, ReadChunkBytes, &error);
+        SystemSocket::Failure failure;
+        const qint64 got = SystemSocket::receive(m_socket, bytes.data() + had, ReadChunkBytes, &failure);
         // At most a chunk, whatever the size of qsizetype.
         bytes.resize(had + qsizetype(qMax<qint64>(got, 0)));
         if (got > 0)
             continue;
         // The end, or a reset: the TNC has gone either way.
-        ended = got == 0 || SystemSocket::kindOf(error) != SystemSocket::ErrorKind::WouldBlock;
+        ended = got == 0 || failure.kind != SystemSocket::ErrorKind::WouldBlock;
         break;
     }
     // What came before the end is still the TNC's answer.
@@ -216,9 +200,10 @@ void TcpLink::onTncGone()
 void TcpLink::onBoundUp()
 {
     if (m_state == State::Connecting) {
-        failConnect(OpenFailure::Kind::NoAnswer, QString());
+        failConnect(m_lookup->isRunning() ? OpenFailure::Kind::LookupTimedOut : OpenFailure::Kind::NoAnswer, QString());
     } else if (m_state == State::Closing) {
-        finish(framesNotSent(), NotSentCause::TimeLimit);
+        // All went out and the end was told: only the TNC's own end is missing.
+        finish(framesNotSent(), m_sendingEnded ? NotSentCause::TncNeverClosed : NotSentCause::TimeLimit);
     }
 }
 
@@ -236,9 +221,9 @@ void TcpLink::writeNextFrames()
             }
             takeBatch();
         }
-        int error = 0;
-        if (!sendOfBatch(&error)) {
-            if (SystemSocket::kindOf(error) == SystemSocket::ErrorKind::WouldBlock)
+        SystemSocket::Failure failure;
+        if (!sendOfBatch(&failure)) {
+            if (failure.kind == SystemSocket::ErrorKind::WouldBlock)
                 m_writeNotifier->setEnabled(true);
             else
                 onTncGone();
@@ -247,13 +232,14 @@ void TcpLink::writeNextFrames()
     }
 }
 
-bool TcpLink::sendOfBatch(int *error)
+bool TcpLink::sendOfBatch(SystemSocket::Failure *failure)
 {
     const qint64 sent
-            = SystemSocket::send(m_socket, m_batch.constData() + m_handedOver, m_batch.size() - m_handedOver, error);
+            = SystemSocket::send(m_socket, m_batch.constData() + m_handedOver, m_batch.size() - m_handedOver, failure);
     if (sent < 0)
         return false;
     m_handedOver += sent;
+    m_sentAny = m_sentAny || sent > 0;
     if (m_handedOver == m_batch.size()) {
         m_batch.clear();
         m_batchFrames.clear();
@@ -305,9 +291,9 @@ void TcpLink::closeBlocking()
             }
             takeBatch();
         }
-        int error = 0;
-        if (!sendOfBatch(&error)
-            && (SystemSocket::kindOf(error) != SystemSocket::ErrorKind::WouldBlock
+        SystemSocket::Failure failure;
+        if (!sendOfBatch(&failure)
+            && (failure.kind != SystemSocket::ErrorKind::WouldBlock
                 || !SystemSocket::waitUntilWritable(m_socket, int(deadline.remainingTime())))) {
             break;
         }
@@ -315,13 +301,14 @@ void TcpLink::closeBlocking()
     if (connected && allOut && !m_sendingEnded)
         SystemSocket::endSending(m_socket);
     // Reads on meanwhile, until the TNC's own end: unread bytes would make the system reset the
-    // connection at the close, and drop what is still on its way with it.
-    while (connected && allOut && !deadline.hasExpired()
+    // connection at the close, and drop what is still on its way with it. Where nothing was sent,
+    // nothing can be lost.
+    while (connected && allOut && m_sentAny && !deadline.hasExpired()
            && SystemSocket::waitUntilReadable(m_socket, int(deadline.remainingTime()))) {
         char discarded[4096];
-        int error = 0;
-        const qint64 got = SystemSocket::receive(m_socket, discarded, sizeof discarded, &error);
-        if (got == 0 || (got < 0 && SystemSocket::kindOf(error) != SystemSocket::ErrorKind::WouldBlock))
+        SystemSocket::Failure failure;
+        const qint64 got = SystemSocket::receive(m_socket, discarded, sizeof discarded, &failure);
+        if (got == 0 || (got < 0 && failure.kind != SystemSocket::ErrorKind::WouldBlock))
             break;
     }
     reset();
@@ -338,12 +325,6 @@ void TcpLink::closeSocket()
 {
     drop(m_readNotifier);
     drop(m_writeNotifier);
-    // Its signal may be the one that runs now.
-    if (m_connectWatch) {
-        m_connectWatch->stop();
-        m_connectWatch->deleteLater();
-    }
-    m_connectWatch = nullptr;
     if (m_socket != SystemSocket::Invalid)
         SystemSocket::close(m_socket);
     m_socket = SystemSocket::Invalid;
@@ -352,13 +333,13 @@ void TcpLink::closeSocket()
 void TcpLink::reset()
 {
     m_lookup->abandon();
+    m_race->abandon();
     closeSocket();
     m_bound.stop();
-    m_addresses.clear();
-    m_lastError = 0;
     m_unsent.clear();
     m_batchFrames.clear();
     m_batch.clear();
     m_handedOver = 0;
     m_sendingEnded = false;
+    m_sentAny = false;
 }

@@ -3,7 +3,6 @@
 #ifndef TCPLINK_H
 #define TCPLINK_H
 
-#include "openfailure.h"
 #include "portlink.h"
 #include "systemsocket.h"
 
@@ -13,13 +12,13 @@
 #include <QObject>
 #include <QTimer>
 
-class ConnectWatch;
+class ConnectRace;
 class HostLookup;
 class QSocketNotifier;
 
 // A connection to a TNC program that takes KISS over TCP, on the system's own sockets. It looks
-// the name up on a thread that nobody waits for, tries each address in turn without blocking, all
-// within one bound, writes whole frames in the order given, and closes only once the frames
+// the name up on a thread that nobody waits for, races the connects to its addresses without
+// blocking (ConnectRace), all within one bound, writes whole frames in the order given, and closes only once the frames
 // queued before the close have gone out and the TNC has seen the end, or once the close's bound
 // is up. When the TNC goes away, whatever it sent before is handed over first.
 class TcpLink : public PortLink
@@ -50,36 +49,35 @@ public:
 
     State state() const { return m_state; }
 
-    // Starts to connect; connected() or connectFailed() tells how it went. Only from Closed.
+    // Starts to connect; connected() or openFailed() tells how it went: ConnectionRefused,
+    // HostNotFound, LookupTimedOut (the name's lookup had no answer within the bound), NoAnswer
+    // (no connection within the bound), NetworkUnreachable or Other. Only from Closed.
     void connectTo(const QString &host, quint16 port);
     void writeFrame(const QByteArray &frame) override;
-    // From Connecting: given up at once. From Connected: the queued frames go out, then the TNC is
-    // told the end, and the link closes once it has closed its side too, or the bound is up.
+    // From Connecting: given up at once. From Connected with nothing ever sent: closed at once.
+    // Otherwise the queued frames go out, then the TNC is told the end, and the link closes once
+    // it has closed its side too, or the bound is up (TncNeverClosed where all had gone out).
     void close() override;
     bool isClosed() const override { return m_state == State::Closed; }
 
 signals:
     void connected();
-    // The link is Closed again; the system's own words, if any, come with the failure, which is one
-    // of ConnectionRefused, HostNotFound, NoAnswer (no connection within the bound),
-    // NetworkUnreachable and Other.
-    void connectFailed(OpenFailure::Kind failure, const QString &systemText);
     // Besides: wentAway() when the TNC closes or resets the connection, counting the frames not
     // handed whole to the system; closed() with NeverConnected for a close while connecting.
 
 private:
     void onFound(const QByteArrayList &addresses);
     void onLookupFailed(const QString &systemText);
-    void connectToNextAddress();
-    void onConnectAnswered(int error);
+    void onConnectWon(SystemSocket::Handle socket);
+    void onConnectLost(const SystemSocket::Failure &failure);
     void failConnect(OpenFailure::Kind failure, const QString &systemText);
     void onReadable();
     void onBoundUp();
     void writeNextFrames();
     void takeBatch();
     // Hands the system what it takes now of the batch, which is done with once all of it has gone;
-    // false, with the system's error, where it took nothing.
-    bool sendOfBatch(int *error);
+    // false, with the system's failure, where it took nothing.
+    bool sendOfBatch(SystemSocket::Failure *failure);
     int framesNotSent() const;
     void onTncGone();
     void closeBlocking();
@@ -89,16 +87,13 @@ private:
 
     HostLookup *m_lookup = nullptr;
     SystemSocket::Handle m_socket = SystemSocket::Invalid;
-    ConnectWatch *m_connectWatch = nullptr;
+    ConnectRace *m_race = nullptr;
     // Once connected; the write notifier is on only while the system has no room for the next
     // bytes.
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
     State m_state = State::Closed;
     int m_boundMs = DefaultBoundMs;
-    // The addresses not yet tried, and the error of the last one that failed.
-    QByteArrayList m_addresses;
-    int m_lastError = 0;
     // The connect's bound, then the close's.
     QTimer m_bound;
     QDeadlineTimer m_closeDeadline;
@@ -111,6 +106,9 @@ private:
     // Set once the TNC has been told that no more comes: its close of its side is then the end
     // of the link's close, not a TNC that went away.
     bool m_sendingEnded = false;
+    // Whether any byte was handed to the system: until then the TNC has nothing to read before
+    // the end, and a close need not wait for it.
+    bool m_sentAny = false;
 };
 
 #endif // TCPLINK_H

@@ -2,6 +2,7 @@
 
 #include "dialog.h"
 
+#include "callsignfield.h"
 #include "dialogform.h"
 #include "digipath.h"
 #include "kissframe.h"
@@ -82,6 +83,7 @@ Dialog::Dialog(QWidget *parent)
     m_form->label->setBuddy(m_form->portBox);
     m_form->label_2->setBuddy(m_form->baudRateBox);
     m_form->label_3->setBuddy(m_form->Callsign);
+    m_form->Callsign->setValidator(new CallsignValidator(m_form->Callsign));
 
     m_session = new PortSession(this);
     // Gone with the session, whose line it holds.
@@ -105,6 +107,7 @@ Dialog::Dialog(QWidget *parent)
     connect(m_report, &ReportBox::rateSearchRequested, this, &Dialog::onRateSearchRequested);
     connect(m_search, &RateSearch::found, this, &Dialog::onRateFound);
     connect(m_report, &ReportBox::transmitViaRequested, this, &Dialog::transmitVia);
+    connect(m_session, &PortSession::tncNeverClosed, this, &Dialog::onTncNeverClosed);
 }
 
 Dialog::~Dialog()
@@ -129,6 +132,38 @@ void Dialog::done(int r)
     QDialog::done(r);
 }
 
+QList<int> Dialog::baudRates() const
+{
+    QList<int> rates;
+    for (int i = 0; i < m_form->baudRateBox->count(); ++i)
+        rates.append(m_form->baudRateBox->itemData(i, Qt::UserRole).toInt());
+    return rates;
+}
+
+void Dialog::applyKept(const KeptSettings::Values &values)
+{
+    if (values.portName)
+        m_form->portBox->setEditText(*values.portName);
+    if (values.baudRate)
+        m_form->baudRateBox->setCurrentIndex(m_form->baudRateBox->findData(*values.baudRate));
+    if (values.callsign)
+        m_form->Callsign->setText(*values.callsign);
+    if (values.digipeaterPath)
+        m_report->setTypedPath(*values.digipeaterPath);
+}
+
+KeptSettings::Values Dialog::kept() const
+{
+    KeptSettings::Values values;
+    values.portName = m_openedPort;
+    values.baudRate = m_openedRate;
+    values.callsign = m_form->Callsign->text();
+    // An empty path was never typed: there is nothing to keep.
+    if (!m_report->typedPath().isEmpty())
+        values.digipeaterPath = m_report->typedPath();
+    return values;
+}
+
 void Dialog::onPortNameChanged(const QString &name)
 {
     showBaudRateFor(name);
@@ -145,13 +180,15 @@ void Dialog::onBaudRateChanged(int idx)
 
 void Dialog::onOpenButtonClicked()
 {
+    // As typed or pasted: the spaces around it and the invisible characters in it are no part of it.
+    const QString name = PortAddress::fromTyped(m_form->portBox->currentText());
     // An empty name would make Qt open the directory of devices, /dev, itself.
-    if (m_form->portBox->currentText().isEmpty()) {
+    if (name.isEmpty()) {
         warn(tr("No port name was given."), QString(),
              tr("Type the name of the port the TNC is attached to, or pick one from the list."));
         return;
     }
-    m_session->open(m_form->portBox->currentText());
+    m_session->open(name);
 }
 
 void Dialog::onCloseButtonClicked()
@@ -201,7 +238,8 @@ void Dialog::processReceivedData()
     const QDateTime arrival = receiver.dueArrival();
     const QByteArray burst = receiver.takeBurst();
     if (!burst.isEmpty())
-        m_report->report(burst, arrival, m_form->baudRateBox->currentData(Qt::UserRole).toInt());
+        m_report->report(burst, arrival,
+                         m_session->isSerial() ? m_form->baudRateBox->currentData(Qt::UserRole).toInt() : 0);
 }
 
 void Dialog::onOpenFailed(const OpenFailure::Cause &cause)
@@ -217,25 +255,38 @@ void Dialog::onOpenFailed(const OpenFailure::Cause &cause)
 void Dialog::onPortBroke(PortSession::BreakCause cause, int framesNotSent)
 {
     // Once the window has gone, a box would keep the program running with no window to return to.
-    if (isVisible())
-        warn(tr("The port %1 stopped working and was closed.").arg(shownPortName(m_session->portName())),
-             breakReason(cause),
-             framesNotSent > 0 ? tr("%n queued frame(s) were not sent.", nullptr, framesNotSent) : QString());
+    if (!isVisible())
+        return;
+    QString notSent;
+    if (framesNotSent == 1)
+        notSent = tr("%n queued frame was not sent.", nullptr, framesNotSent);
+    else if (framesNotSent > 1)
+        notSent = tr("%n queued frames were not sent.", nullptr, framesNotSent);
+    warn(tr("The port %1 stopped working and was closed.").arg(shownPortName(m_session->portName())),
+         breakReason(cause), notSent);
 }
 
 void Dialog::onFramesNotSent(int count, PortSession::NotSentCause cause)
 {
     if (!isVisible())
         return;
+    // English has one form for a single frame and another for every other count.
+    const bool one = count == 1;
     QString reason;
     if (cause == PortSession::NotSentCause::NeverConnected)
-        reason = tr("%n queued frame(s) were not sent: the connection to the TNC program never came up.", nullptr,
-                    count);
+        reason = one
+                ? tr("%n queued frame was not sent: the connection to the TNC program never came up.", nullptr, count)
+                : tr("%n queued frames were not sent: the connection to the TNC program never came up.", nullptr,
+                     count);
     else if (m_session->isSerial())
-        reason = tr("%n queued frame(s) were not sent: the device took them more slowly than the line rate allows.",
-                    nullptr, count);
+        reason = one ? tr("%n queued frame was not sent: the device took it more slowly than the line rate allows.",
+                          nullptr, count)
+                     : tr("%n queued frames were not sent: the device took them more slowly than the line rate "
+                          "allows.",
+                          nullptr, count);
     else
-        reason = tr("%n queued frame(s) were not sent: the TNC program did not take them in time.", nullptr, count);
+        reason = one ? tr("%n queued frame was not sent: the TNC program did not take it in time.", nullptr, count)
+                     : tr("%n queued frames were not sent: the TNC program did not take them in time.", nullptr, count);
     warn(tr("The port %1 was closed before all test frames had gone out.").arg(shownPortName(m_session->portName())),
          reason);
 }
@@ -263,8 +314,21 @@ void Dialog::onRateFound(qint32 rate)
         m_form->baudRateBox->setCurrentIndex(index);
 }
 
+void Dialog::onTncNeverClosed()
+{
+    if (isVisible())
+        warn(tr("The port %1 was closed without an answer from the TNC program.")
+                     .arg(shownPortName(m_session->portName())),
+             NetworkWords::neverClosedReason());
+}
+
 void Dialog::showPortState(PortSession::State state)
 {
+    // What the next run starts with: the port as it was opened, at the rate it was opened at.
+    if (state == PortSession::State::Open) {
+        m_openedPort = m_session->portName();
+        m_openedRate = m_form->baudRateBox->currentData(Qt::UserRole).toInt();
+    }
     // A TNC program on the network speaks KISS alone: it has no command mode to be taken from.
     m_report->setTncCommandsAllowed(state == PortSession::State::Open && m_session->isSerial());
     m_report->setTransmitAllowed(state == PortSession::State::Open);

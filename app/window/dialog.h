@@ -4,6 +4,7 @@
 #define DIALOG_H
 
 #include "ax25frame.h"
+#include "keptsettings.h"
 #include "portsession.h"
 
 #include <QDialog>
@@ -22,6 +23,14 @@ public:
 
     // Closing the window closes the port; frames still queued go out after the window has gone.
     void done(int r) override;
+
+    // Returns the rates the baud box offers, in its order.
+    QList<int> baudRates() const;
+    // Shows the values kept from the last run in the form; each one not given keeps the form's own.
+    void applyKept(const KeptSettings::Values &values);
+    // Returns what the next run starts with: the port last opened in this run and its rate, where
+    // one was, and the callsign.
+    KeptSettings::Values kept() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -44,6 +53,7 @@ private:
     void onRateFound(qint32 rate);
     void transmitVia(const QString &pathText);
     void transmit(const QList<Ax25::Address> &path);
+    void onTncNeverClosed();
     void showPortState(PortSession::State state);
     void showBaudRateFor(const QString &portName);
     void refreshPortList();
@@ -53,6 +63,8 @@ private:
     PortSession *m_session = nullptr;
     ReportBox *m_report = nullptr;
     RateSearch *m_search = nullptr;
+    std::optional<QString> m_openedPort;
+    std::optional<int> m_openedRate;
 };
 
 #endif // DIALOG_H

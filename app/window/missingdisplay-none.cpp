@@ -10,3 +10,10 @@ bool displayIsMissing(int argc, char *argv[])
     Q_UNUSED(argv);
     return false;
 }
+
+QString namedDisplay(int argc, char *argv[])
+{
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return QString();
+}

@@ -27,4 +27,11 @@ QString baudRateNote()
     return tr("A TNC on the network has no baud rate. The rate chosen here is kept for the next serial port.");
 }
 
+QString neverClosedReason()
+{
+    return tr("The TNC program did not close its side of the connection, so it may not have read the test frames: "
+              "a TNC program that takes no more clients accepts the connection and reads nothing (Dire Wolf takes "
+              "3 KISS clients at most).");
+}
+
 } // namespace NetworkWords

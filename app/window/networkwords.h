@@ -14,6 +14,9 @@ QString portNameRule();
 // Why the baud box does nothing while a network name is in the port box.
 QString baudRateNote();
 
+// Why a close to a TNC program ended without the TNC program's own end, and what that may mean.
+QString neverClosedReason();
+
 } // namespace NetworkWords
 
 #endif // NETWORKWORDS_H

@@ -64,6 +64,8 @@ QString nameFaultReason(PortAddress::Fault fault, const QString &name)
         return tr("%1 has an IPv6 address without brackets around it.").arg(name);
     case PortAddress::Fault::BadHost:
         return tr("%1 has no host name or address before the colon that a machine could have.").arg(name);
+    case PortAddress::Fault::UnknownZone:
+        return tr("%1 names a network interface after the % sign that this machine does not have.").arg(name);
     case PortAddress::Fault::None:
         break;
     }
@@ -132,7 +134,10 @@ QString reason(const OpenFailure::Cause &cause)
     }
 }
 
-QString help(const OpenFailure::Cause &cause)
+namespace {
+
+// What helps for the cause's kind.
+QString helpFor(const OpenFailure::Cause &cause)
 {
     switch (cause.kind) {
     case OpenFailure::Kind::AccessDenied:
@@ -167,6 +172,11 @@ QString help(const OpenFailure::Cause &cause)
     case OpenFailure::Kind::HostNotFound:
         return tr("No machine was found by the name in %1: check the name, or type the machine's address instead.")
                 .arg(shownPortName(cause.typedName));
+    case OpenFailure::Kind::LookupTimedOut:
+        return tr("The name in %1 could not be looked up within %2 seconds: check the network's name server, or "
+                  "type the machine's address instead.")
+                .arg(shownPortName(cause.typedName))
+                .arg(TcpLink::DefaultBoundMs / 1000);
     case OpenFailure::Kind::NoAnswer:
         return tr("%1 did not answer within %2 seconds: check that the machine is on and on the network, and that "
                   "no firewall blocks the port.")
@@ -181,6 +191,20 @@ QString help(const OpenFailure::Cause &cause)
         break;
     }
     return QString();
+}
+
+} // namespace
+
+QString help(const OpenFailure::Cause &cause)
+{
+    const QString kindHelp = helpFor(cause);
+    if (cause.framesNotSent <= 0)
+        return kindHelp;
+    // As a close during the connect tells them.
+    const QString notSent = QCoreApplication::translate(
+            "Dialog", "%n queued frame(s) were not sent: the connection to the TNC program never came up.", nullptr,
+            cause.framesNotSent);
+    return kindHelp.isEmpty() ? notSent : kindHelp + QLatin1Char(' ') + notSent;
 }
 
 } // namespace OpenFailureText

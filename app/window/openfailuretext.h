@@ -16,7 +16,8 @@ QString reason(const OpenFailure::Cause &cause);
 
 // One or two sentences of what usually helps, naming the machine's serial ports where the name
 // names none of them, and the name as typed for a TNC on the network; empty where there is no
-// usual cause to name. A typed name is shown as shownPortName() shows it, here and in reason().
+// usual cause to name. A failed connect adds the frames queued meanwhile that were not sent. A
+// typed name is shown as shownPortName() shows it, here and in reason().
 QString help(const OpenFailure::Cause &cause);
 
 } // namespace OpenFailureText

@@ -9,7 +9,7 @@
 // beginning and end around an ellipsis, so that the message still fits on the screen; its control
 // characters are shown as dots, as in the report lines; and it is kept on one line, as
 // keptOnOneLine() does.
-QString shownPortName(const QString &name);
+QString shownPortName(const QString &given);
 
 // The text with a word joiner (U+2060) at each place where a line could break inside it: Qt would
 // otherwise break a path after any of its slashes or hyphens. A text wider than its line still

@@ -289,6 +289,7 @@ void ReportBox::openMenu(const QTextCursor &place, const QPoint &globalPoint)
         return;
     QMenu *menu = m_box->createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    addClearItem(*menu);
     menu->addSeparator();
     QAction *copy = menu->addAction(ReportWords::copyDetails());
     const std::optional<QString> details = detailsOf(place);
@@ -305,6 +306,19 @@ void ReportBox::openMenuAtTextCursor()
 {
     const QTextCursor cursor = m_box->textCursor();
     openMenu(cursor, m_viewport->mapToGlobal(m_box->cursorRect(cursor).center()));
+}
+
+// Adds "Clear" beside the box's own Select All, greyed out while the box is empty: it empties the
+// box and forgets the details kept of its lines, which the next lines keep afresh.
+void ReportBox::addClearItem(QMenu &menu)
+{
+    QAction *clear = menu.addAction(ReportWords::clear());
+    clear->setEnabled(!m_box->document()->isEmpty());
+    connect(clear, &QAction::triggered, this, [this] {
+        m_box->clear();
+        m_details.clear();
+        m_firstKept = 0;
+    });
 }
 
 void ReportBox::addKissModeItems(QMenu &menu, const QTextCursor &place)

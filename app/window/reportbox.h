@@ -25,7 +25,8 @@ class RateSearch;
 // The box itself keeps the last KeptLines lines, typed ones among them, and drops the oldest:
 // a TNC that never stops sending cannot make either grow without bound. Text the user types into
 // the box has no details. The box's context menu also offers to take the TNC into KISS mode, on
-// a line of its command-mode text, and out of it, on any line, and to find the TNC's line rate.
+// a line of its command-mode text, and out of it, on any line, to find the TNC's line rate, and to
+// clear the box.
 class ReportBox : public QObject
 {
     Q_OBJECT
@@ -75,6 +76,7 @@ private:
     bool showToolTip(const QPoint &point, const QPoint &globalPoint);
     void openMenu(const QTextCursor &place, const QPoint &globalPoint);
     void openMenuAtTextCursor();
+    void addClearItem(QMenu &menu);
     void addKissModeItems(QMenu &menu, const QTextCursor &place);
     void addLineRateItem(QMenu &menu, const QTextCursor &place);
     void showRateTried(int rate);

@@ -32,18 +32,36 @@ QString ReportWords::line(const Burst::Reading &reading, int baudRate)
         return tr("Packet Received From: ") + reading.sender + onPort + repeated;
     }
     case Burst::Kind::Text: {
-        const bool cut = reading.byteCount > Burst::QuotedLength;
-        return tr("Text from the TNC, which may not be in KISS mode: \"%1\"")
-                .arg(cut ? ellipsis + reading.quote : reading.quote);
+        const QString quote = reading.byteCount > Burst::QuotedLength ? ellipsis + reading.quote : reading.quote;
+        // A TNC program on the network speaks KISS alone: text there comes from something else.
+        if (baudRate == 0)
+            return tr("Text from a port that may be no KISS port, but an AGW port, a web server or another program: "
+                      "\"%1\"")
+                    .arg(quote);
+        return tr("Text from the TNC, which may not be in KISS mode: \"%1\"").arg(quote);
     }
-    case Burst::Kind::Unframed:
-        return tr("%n byte(s) with no KISS frame in them: the TNC's line rate may not be %1 baud", nullptr,
-                  int(reading.byteCount))
+    case Burst::Kind::Unframed: {
+        const int count = int(reading.byteCount);
+        if (baudRate == 0)
+            return count == 1 ? tr("%n byte with no KISS frame in it: this may be no KISS port, but an AGW port, a web "
+                                   "server or another program",
+                                   nullptr, count)
+                              : tr("%n bytes with no KISS frame in them: this may be no KISS port, but an AGW port, a "
+                                   "web server or another program",
+                                   nullptr, count);
+        return (count == 1
+                        ? tr("%n byte with no KISS frame in it: the TNC's line rate may not be %1 baud", nullptr, count)
+                        : tr("%n bytes with no KISS frame in them: the TNC's line rate may not be %1 baud", nullptr,
+                             count))
                 .arg(baudRate);
+    }
     case Burst::Kind::Command:
         return tr("KISS command %1 arrived, not a received frame").arg(commandShown(reading)) + onPort;
-    case Burst::Kind::NotAx25:
-        return tr("A frame of %n byte(s) arrived that is not AX.25", nullptr, int(reading.frameLength));
+    case Burst::Kind::NotAx25: {
+        const int length = int(reading.frameLength);
+        return length == 1 ? tr("A frame of %n byte arrived that is not AX.25", nullptr, length)
+                           : tr("A frame of %n bytes arrived that is not AX.25", nullptr, length);
+    }
     }
     return QString();
 }
@@ -60,10 +78,14 @@ QString ReportWords::details(const Burst::Reading &reading, const QDateTime &arr
         lines.append(tr("The frame was cut at %1 KiB, as much of a burst as the tester keeps: the rest was dropped.")
                              .arg(ReceiveBuffer::Capacity / 1024));
     lines.append(tr("Arrived at %1").arg(arrival.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))));
-    lines.append(tr("%n byte(s) as received:", nullptr, int(reading.byteCount)));
+    const int count = int(reading.byteCount);
+    lines.append(count == 1 ? tr("%n byte as received:", nullptr, count) : tr("%n bytes as received:", nullptr, count));
     lines.append(reading.hexDump.rows);
-    if (reading.hexDump.leftOut > 0)
-        lines.append(tr("and %n more byte(s)", nullptr, int(reading.hexDump.leftOut)));
+    const int leftOut = int(reading.hexDump.leftOut);
+    if (leftOut == 1)
+        lines.append(tr("and %n more byte", nullptr, leftOut));
+    else if (leftOut > 1)
+        lines.append(tr("and %n more bytes", nullptr, leftOut));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -82,6 +104,11 @@ QString ReportWords::boxNote(int keptLines)
 QString ReportWords::copyDetails()
 {
     return tr("Copy Details");
+}
+
+QString ReportWords::clear()
+{
+    return tr("Clear");
 }
 
 QString ReportWords::intoKissMode()

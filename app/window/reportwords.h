@@ -18,15 +18,19 @@ class ReportWords
     Q_DECLARE_TR_FUNCTIONS(Dialog)
 
 public:
-    // One line for the burst; for a data frame, the report line the tester has always shown.
+    // Returns one line for the burst; for a data frame, the report line the tester has always
+    // shown. The baud rate is the serial line's; 0 for a TNC program on the network, which has no
+    // line rate and speaks KISS alone.
     static QString line(const Burst::Reading &reading, int baudRate);
-    // What the line's tooltip shows and "Copy Details" copies: the frame in monitor form, when
-    // the burst held one, whether the frame had no end, the time it came, and its bytes.
+    // Returns what the line's tooltip shows and "Copy Details" copies: the frame in monitor form,
+    // when the burst held one, whether the frame had no end, the time it came, and its bytes.
     static QString details(const Burst::Reading &reading, const QDateTime &arrival);
     static QString detailsDropped(int kept);
     // The box's own tooltip: what its lines are, and that only the last ones stay.
     static QString boxNote(int keptLines);
     static QString copyDetails();
+    // Empties the box, and forgets the details of its lines.
+    static QString clear();
 
     // The context menu's ways into and out of KISS mode, and the report box's line for what went.
     static QString intoKissMode();

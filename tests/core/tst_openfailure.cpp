@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSerialPort>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,7 +116,7 @@ void OpenFailureTest::deniedByFileMode()
     }
     QCOMPARE(OpenFailure::deniedByFileMode(path), denied);
     // Then the cause of a permission error is the file mode, or another program.
-    QCOMPARE(OpenFailure::causeOf(QSerialPort::PermissionError, path).kind,
+    QCOMPARE(OpenFailure::causeOf(OpenFailure::Kind::AccessDenied, path).kind,
              denied ? OpenFailure::Kind::AccessDenied : OpenFailure::Kind::Busy);
 }
 

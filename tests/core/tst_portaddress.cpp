@@ -13,6 +13,8 @@ class PortAddressTest : public QObject
 private slots:
     void parse_data();
     void parse();
+    void fromTyped_data();
+    void fromTyped();
 };
 
 Q_DECLARE_METATYPE(PortAddress::Kind)
@@ -57,6 +59,26 @@ void PortAddressTest::parse_data()
     QTest::newRow("a host of the local network that begins with COM")
             << "COMPUTER.lan:8001" << Kind::Network << "COMPUTER.lan" << 8001 << Fault::None;
     QTest::newRow("COM with no number") << "COM:8001" << Kind::Network << "COM" << 8001 << Fault::None;
+    // As users type and paste them.
+    QTest::newRow("international name, looked up in its ASCII form")
+            << QString::fromUtf8("m\xc3\xbcnchen.test:8001") << Kind::Network << "xn--mnchen-3ya.test" << 8001
+            << Fault::None;
+    QTest::newRow("space after it") << "localhost:8001 " << Kind::Network << "localhost" << 8001 << Fault::None;
+    QTest::newRow("copied out of a warning, with its word joiners")
+            << QString::fromUtf8("localhost:\xe2\x81\xa0"
+                                 "8001\xe2\x81\xa0")
+            << Kind::Network << "localhost" << 8001 << Fault::None;
+    QTest::newRow("Windows name with a colon and a space after it")
+            << " COM1: " << Kind::Serial << QString() << 0 << Fault::None;
+    QTest::newRow("device path copied out of a warning")
+            << QString::fromUtf8("/dev/tty\xe2\x81\xa0USB0") << Kind::Serial << QString() << 0 << Fault::None;
+    // The system takes a zone by the interface's name for a link-local address only, and needs
+    // none for any other.
+    QTest::newRow("loopback address with a zone") << "[::1%lo]:8001" << Kind::Network << "::1" << 8001 << Fault::None;
+    QTest::newRow("leading zero") << "localhost:08001" << Kind::Network << "localhost" << 8001 << Fault::None;
+    QTest::newRow("leading zeros") << "localhost:008001" << Kind::Network << "localhost" << 8001 << Fault::None;
+    QTest::newRow("many leading zeros") << "localhost:00000000000000000008001" << Kind::Network << "localhost" << 8001
+                                        << Fault::None;
 
     QTest::newRow("no host") << ":8001" << Kind::Faulty << QString() << 0 << Fault::NoHost;
     QTest::newRow("no port") << "localhost:" << Kind::Faulty << QString() << 0 << Fault::NoPort;
@@ -71,6 +93,9 @@ void PortAddressTest::parse_data()
     QTest::newRow("port with a space") << "localhost: 8001" << Kind::Faulty << QString() << 0 << Fault::PortNotANumber;
     QTest::newRow("port 0") << "localhost:0" << Kind::Faulty << QString() << 0 << Fault::PortOutOfRange;
     QTest::newRow("port too high") << "localhost:65536" << Kind::Faulty << QString() << 0 << Fault::PortOutOfRange;
+    QTest::newRow("port too high after a zero")
+            << "localhost:065536" << Kind::Faulty << QString() << 0 << Fault::PortOutOfRange;
+    QTest::newRow("zeros alone") << "localhost:0000" << Kind::Faulty << QString() << 0 << Fault::PortOutOfRange;
     QTest::newRow("port far too high") << "localhost:18446744073709551617" << Kind::Faulty << QString() << 0
                                        << Fault::PortOutOfRange;
     QTest::newRow("IPv6 address without brackets")
@@ -83,6 +108,17 @@ void PortAddressTest::parse_data()
             << "[localhost]:8001" << Kind::Faulty << QString() << 0 << Fault::BadHost;
     QTest::newRow("bracket not closed") << "[::1:8001" << Kind::Faulty << QString() << 0 << Fault::BadHost;
     QTest::newRow("text after the brackets") << "[::1]x8001" << Kind::Faulty << QString() << 0 << Fault::BadHost;
+    QTest::newRow("empty zone") << "[::1%]:8001" << Kind::Faulty << QString() << 0 << Fault::BadHost;
+    QTest::newRow("zone alone") << "[%lo]:8001" << Kind::Faulty << QString() << 0 << Fault::BadHost;
+    QTest::newRow("zone after no address") << "[radio%lo]:8001" << Kind::Faulty << QString() << 0 << Fault::BadHost;
+    QTest::newRow("link-local address, zone of no interface")
+            << "[fe80::1%pelkor-none]:8001" << Kind::Faulty << QString() << 0 << Fault::UnknownZone;
+    QTest::newRow("link-local multicast address, zone of no interface")
+            << "[ff02::1%pelkor-none]:8001" << Kind::Faulty << QString() << 0 << Fault::UnknownZone;
+    QTest::newRow("international name with a space")
+            << QString::fromUtf8("m\xc3\xbcnchen funk:8001") << Kind::Faulty << QString() << 0 << Fault::BadHost;
+    QTest::newRow("control character in the host")
+            << "radio\tpi:8001" << Kind::Faulty << QString() << 0 << Fault::BadHost;
 }
 
 void PortAddressTest::parse()
@@ -99,6 +135,39 @@ void PortAddressTest::parse()
     QCOMPARE(int(address.port), port);
     QCOMPARE(address.fault, fault);
     QCOMPARE(PortAddress::isSerial(name), kind == PortAddress::Kind::Serial);
+}
+
+void PortAddressTest::fromTyped_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("name");
+
+    const QString path = QStringLiteral("/dev/ttyUSB0");
+    QTest::newRow("as it is") << path << path;
+    QTest::newRow("white space at both ends") << QStringLiteral(" \t%1  \n").arg(path) << path;
+    QTest::newRow("space inside stays") << QStringLiteral("my tnc port") << QStringLiteral("my tnc port");
+    // Format characters show nothing: word joiner, zero-width space, byte order mark, soft hyphen,
+    // a left-to-right mark, and a tag, beyond the Basic Multilingual Plane.
+    QTest::newRow("invisible format characters")
+            << QString::fromUtf8("\xef\xbb\xbf/dev/\xe2\x81\xa0tty\xe2\x80\x8bUSB\xc2\xad\xe2\x80\x8e"
+                                 "0\xf3\xa0\x81\x81")
+            << path;
+    QTest::newRow("a word joiner before a space at the end")
+            << QString::fromUtf8("localhost:8001\xe2\x81\xa0 ") << QStringLiteral("localhost:8001");
+    // For the open to refuse, as no device name can have them.
+    QTest::newRow("control characters inside stay") << QStringLiteral("/dev/tty%1USB0\x1b[2J").arg(QChar(0))
+                                                    << QStringLiteral("/dev/tty%1USB0\x1b[2J").arg(QChar(0));
+    QTest::newRow("a character beyond the Basic Multilingual Plane stays")
+            << QString::fromUtf8("/dev/\xf0\x9f\x9b\xb0") << QString::fromUtf8("/dev/\xf0\x9f\x9b\xb0");
+    QTest::newRow("nothing but spaces") << QStringLiteral("   ") << QString();
+}
+
+void PortAddressTest::fromTyped()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, name);
+
+    QCOMPARE(PortAddress::fromTyped(text), name);
 }
 
 QTEST_GUILESS_MAIN(PortAddressTest)

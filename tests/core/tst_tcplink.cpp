@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 // A connection to a TNC program over TCP, against servers of the test's own on 127.0.0.1: its
 // connect, the frames that reach the server and in which order, and its close, where the session's
 // tests cannot reach: the machine's own name, a server that reads late or never, one that does
@@ -25,6 +27,8 @@ private slots:
     void closeLetsQueuedFramesOutFirst();
     void connectRunsOutOfTime();
     void closeForAServerThatNeverReads();
+    void closeForAServerThatNeverCloses_data();
+    void closeForAServerThatNeverCloses();
 };
 
 namespace {
@@ -44,10 +48,11 @@ public:
     explicit LinkLog(TcpLink &link)
     {
         connect(&link, &TcpLink::connected, this, [this] { events.append(QStringLiteral("connected")); });
-        connect(&link, &TcpLink::connectFailed, this, [this](OpenFailure::Kind kind, const QString &text) {
+        connect(&link, &TcpLink::openFailed, this, [this](OpenFailure::Kind kind, const QString &text, int count) {
             events.append(QStringLiteral("failed"));
             failure = kind;
             systemText = text;
+            notSent = count;
         });
         connect(&link, &TcpLink::received, this, [this](const QByteArray &bytes) {
             received += bytes;
@@ -55,9 +60,10 @@ public:
                 events.append(QStringLiteral("received"));
         });
         connect(&link, &TcpLink::wentAway, this, [this] { events.append(QStringLiteral("went away")); });
-        connect(&link, &TcpLink::closed, this, [this](int count) {
+        connect(&link, &TcpLink::closed, this, [this](int count, PortLink::NotSentCause why) {
             events.append(QStringLiteral("closed"));
             notSent = count;
+            cause = why;
         });
     }
 
@@ -66,6 +72,7 @@ public:
     QString systemText;
     QByteArray received;
     int notSent = -1;
+    PortLink::NotSentCause cause = PortLink::NotSentCause::TimeLimit;
 };
 
 void queueFrames(TcpLink &link, int count)
@@ -190,6 +197,8 @@ void TcpLinkTest::connectRunsOutOfTime()
     QVERIFY(clock.elapsed() >= ShortBoundMs);
     QCOMPARE(log.events, QStringList{QStringLiteral("failed")});
     QCOMPARE(log.failure, OpenFailure::Kind::NoAnswer);
+    // The frame given while connecting is told as not sent.
+    QCOMPARE(log.notSent, 1);
 }
 
 // The close's bound holds, the frames that did not go out are counted, and what went out is
@@ -219,6 +228,59 @@ void TcpLinkTest::closeForAServerThatNeverReads()
     const int whole = int(bytes.size() / FrameSize);
     QVERIFY(bytes.left(whole * FrameSize) == q0qq.repeated(whole));
     QCOMPARE(whole + log.notSent, TncServer::OverflowingFrames);
+}
+
+void TcpLinkTest::closeForAServerThatNeverCloses_data()
+{
+    QTest::addColumn<bool>("frameSent");
+    QTest::addColumn<bool>("destroyed");
+
+    QTest::newRow("nothing sent, closed") << false << false;
+    QTest::newRow("nothing sent, destroyed") << false << true;
+    QTest::newRow("a frame sent, closed") << true << false;
+}
+
+// A TNC program that takes no more clients: the system accepts the connection for it, and nothing
+// reads or closes it. With nothing sent, the close does not wait for its end; with a frame sent,
+// it waits out the bound and tells that the TNC program never closed its side.
+void TcpLinkTest::closeForAServerThatNeverCloses()
+{
+    QFETCH(bool, frameSent);
+    QFETCH(bool, destroyed);
+
+    LoopbackSocket full(LoopbackSocket::bound(5));
+    QVERIFY(full.isValid());
+    auto link = std::make_unique<TcpLink>();
+    // Long enough that waiting for the end could not pass unseen.
+    link->setBoundMs(frameSent ? ShortBoundMs : 60000);
+    LinkLog log(*link);
+    link->connectTo(QStringLiteral("127.0.0.1"), full.port());
+    QTRY_COMPARE(link->state(), TcpLink::State::Connected);
+    if (frameSent) {
+        link->writeFrame(q0qq);
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    if (destroyed) {
+        link.reset();
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        return;
+    }
+    link->close();
+    if (!frameSent) {
+        QCOMPARE(link->state(), TcpLink::State::Closed);
+        QCOMPARE(log.events, QStringList({"connected", "closed"}));
+        QCOMPARE(log.notSent, 0);
+        QCOMPARE(log.cause, PortLink::NotSentCause::TimeLimit);
+        return;
+    }
+    QCOMPARE(link->state(), TcpLink::State::Closing);
+    QTRY_COMPARE_WITH_TIMEOUT(link->state(), TcpLink::State::Closed, 10000);
+    QVERIFY(clock.elapsed() >= ShortBoundMs);
+    QCOMPARE(log.events, QStringList({"connected", "closed"}));
+    QCOMPARE(log.notSent, 0);
+    QCOMPARE(log.cause, PortLink::NotSentCause::TncNeverClosed);
 }
 
 QTEST_GUILESS_MAIN(TcpLinkTest)

@@ -134,18 +134,18 @@ qsizetype LoopbackSocket::unreadBytes() const
     return qsizetype(held);
 }
 
-bool LoopbackSocket::connectTo(quint16 port, int timeoutMs)
+bool LoopbackSocket::connectTo(quint16 port, int timeoutMs, const QString &address)
 {
     sockaddr_storage where{};
     SocketLength size = 0;
-    if (!socketAddress(QStringLiteral("127.0.0.1"), port, &where, &size))
+    if (!socketAddress(address, port, &where, &size))
         return false;
-    int error = 0;
+    SystemSocket::Failure failure;
     close();
-    const QByteArray address(reinterpret_cast<const char *>(&where), int(size));
-    m_handle = SystemSocket::openFor(address, &error);
-    return isValid() && SystemSocket::startConnect(m_handle, address) == 0
-            && SystemSocket::waitUntilWritable(m_handle, timeoutMs) && SystemSocket::connectError(m_handle) == 0;
+    const QByteArray socketBytes(reinterpret_cast<const char *>(&where), int(size));
+    m_handle = SystemSocket::openFor(socketBytes, &failure);
+    return isValid() && SystemSocket::startConnect(m_handle, socketBytes, &failure)
+            && SystemSocket::waitUntilWritable(m_handle, timeoutMs) && SystemSocket::isConnected(m_handle, &failure);
 }
 
 bool LoopbackSocket::sendAll(const QByteArray &bytes, int timeoutMs)
@@ -153,11 +153,11 @@ bool LoopbackSocket::sendAll(const QByteArray &bytes, int timeoutMs)
     const QDeadlineTimer deadline(timeoutMs);
     qint64 sent = 0;
     while (sent < bytes.size()) {
-        int error = 0;
-        const qint64 now = SystemSocket::send(m_handle, bytes.constData() + sent, bytes.size() - sent, &error);
+        SystemSocket::Failure failure;
+        const qint64 now = SystemSocket::send(m_handle, bytes.constData() + sent, bytes.size() - sent, &failure);
         if (now > 0) {
             sent += now;
-        } else if (SystemSocket::kindOf(error) != SystemSocket::ErrorKind::WouldBlock
+        } else if (failure.kind != SystemSocket::ErrorKind::WouldBlock
                    || !SystemSocket::waitUntilWritable(m_handle, int(deadline.remainingTime()))) {
             return false;
         }

@@ -46,8 +46,8 @@ public:
     bool hasPending() const;
     // How many received bytes the system holds for it, not yet read.
     qsizetype unreadBytes() const;
-    // Connects to the port of 127.0.0.1, waiting at most timeoutMs.
-    bool connectTo(quint16 port, int timeoutMs);
+    // Connects to the port of the address (127.0.0.1 if none is given), waiting at most timeoutMs.
+    bool connectTo(quint16 port, int timeoutMs, const QString &address = QStringLiteral("127.0.0.1"));
     // Hands all the bytes to the system, waiting for room at most timeoutMs.
     bool sendAll(const QByteArray &bytes, int timeoutMs);
     void close();

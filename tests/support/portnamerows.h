@@ -19,6 +19,8 @@ inline QString addPortNameRows()
     QTest::newRow("short path") << QStringLiteral("/dev/ttyS0") << true;
     QTest::newRow("control: short path as it is") << QStringLiteral("/dev/ttyS0") << false;
     QTest::newRow("name with spaces") << QStringLiteral("my tnc port") << true;
+    QTest::newRow("international host and port") << QString::fromUtf8("m\xc3\xbcnchen-funk.test:8001") << true;
+    QTest::newRow("IPv6 address with a zone and port") << QStringLiteral("[fe80::1%eth0]:8001") << true;
     return byId;
 }
 

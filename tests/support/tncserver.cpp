@@ -48,13 +48,13 @@ void TncServer::readWhatCame()
 {
     char chunk[65536];
     for (;;) {
-        int error = 0;
-        const qint64 got = SystemSocket::receive(m_client.handle(), chunk, sizeof chunk, &error);
+        SystemSocket::Failure failure;
+        const qint64 got = SystemSocket::receive(m_client.handle(), chunk, sizeof chunk, &failure);
         if (got > 0) {
             m_received.append(chunk, int(got));
             continue;
         }
-        if (got < 0 && SystemSocket::kindOf(error) == SystemSocket::ErrorKind::WouldBlock)
+        if (got < 0 && failure.kind == SystemSocket::ErrorKind::WouldBlock)
             break;
         // The end, or a reset: nothing more comes either way, and the server closes its end too,
         // as a TNC program does.
@@ -147,18 +147,20 @@ QString RefusingPort::name() const
     return QStringLiteral("127.0.0.1:%1").arg(port());
 }
 
-SilentServer::SilentServer()
+SilentServer::SilentServer(const QString &address)
+    : m_address(address)
 {
 #if defined(Q_OS_LINUX)
     // Room for one connection only, which the filler takes.
-    m_server.take(LoopbackSocket::bound(0));
+    m_server.take(LoopbackSocket::bound(0, address));
     if (!m_server.isValid())
         return;
-    m_valid = m_filler.connectTo(m_server.port(), 5000);
+    m_valid = m_filler.connectTo(m_server.port(), 5000, address);
 #endif
 }
 
 QString SilentServer::name() const
 {
-    return QStringLiteral("127.0.0.1:%1").arg(m_server.port());
+    const bool ipv6 = m_address.contains(QLatin1Char(':'));
+    return (ipv6 ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2")).arg(m_address).arg(m_server.port());
 }

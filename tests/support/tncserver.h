@@ -92,13 +92,14 @@ private:
     LoopbackSocket m_socket;
 };
 
-// A server on 127.0.0.1 that answers no request to connect: its queue of connections not yet
-// taken is full, so the system drops each request, and the client tries again until it gives up.
-// Only Linux drops them; elsewhere it is not valid.
+// A server on a loopback address (127.0.0.1 if none is given) that answers no request to connect:
+// its queue of connections not yet taken is full, so the system drops each request, and the
+// client tries again until it gives up. Only Linux drops them; elsewhere, or where the machine has
+// no such address, it is not valid.
 class SilentServer
 {
 public:
-    SilentServer();
+    explicit SilentServer(const QString &address = QStringLiteral("127.0.0.1"));
     SilentServer(const SilentServer &) = delete;
     SilentServer &operator=(const SilentServer &) = delete;
 
@@ -107,6 +108,7 @@ public:
     QString name() const;
 
 private:
+    QString m_address;
     LoopbackSocket m_server;
     // The one connection the queue has room for.
     LoopbackSocket m_filler;

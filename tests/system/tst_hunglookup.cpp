@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "hostlookup.h"
 #include "loopbacksocket.h"
 #include "testerprocess.h"
 #include "testerwindow.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -30,7 +32,7 @@ extern char **environ;
 // A host name whose lookup never ends: the whole test runs in a network and mount namespace of
 // its own, where the resolver the system is told to ask is a UDP socket of the test's on
 // 127.0.0.1 that takes each question and never answers. The window must go on answering, tell
-// the open as unanswered within its bound, and a quit meanwhile must end the program at once.
+// the lookup as run out of time within its bound, and a quit meanwhile must end the program at once.
 class HungLookupTest : public QObject
 {
     Q_OBJECT
@@ -41,6 +43,8 @@ private slots:
     void closeWhileLookingUpTellsTheFrames();
     void quitEndsTheProgramAtOnce();
     void unreachableIsToldWhenTheSystemSaysSo();
+    void lookupsStayBounded_data();
+    void lookupsStayBounded();
 };
 
 namespace {
@@ -106,6 +110,12 @@ QString enterNamespace(const QString &filesDir)
     return QString();
 }
 
+// How many entries the directory of this process's /proc has: its threads, its descriptors.
+int entriesOf(const char *directory)
+{
+    return int(QDir(QString::fromLatin1(directory)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+}
+
 // Whether the resolver has been asked: a question waits, unanswered.
 bool resolverAsked()
 {
@@ -120,8 +130,8 @@ void HungLookupTest::initTestCase()
         QSKIP(qPrintable(namespaceFault));
 }
 
-// The open waits for the resolver with the window answering, and is told as unanswered once the
-// bound is up, not when the resolver gives up.
+// The open waits for the resolver with the window answering, and is told as a lookup that ran out
+// of time once the bound is up, not when the resolver gives up, with the frame given meanwhile.
 void HungLookupTest::windowAnswersWhileTheLookupWaits()
 {
     TesterWindow window;
@@ -139,6 +149,7 @@ void HungLookupTest::windowAnswersWhileTheLookupWaits()
     window.callsign->clear();
     QTest::keyClicks(window.callsign, QStringLiteral("N0CALL"));
     QCOMPARE(window.callsign->text(), QStringLiteral("N0CALL"));
+    window.transmit(QStringLiteral("N0CALL"));
     QVERIFY(window.warnings().isEmpty());
 
     QTRY_COMPARE_WITH_TIMEOUT(window.warnings().size(), 1, 20000);
@@ -147,7 +158,14 @@ void HungLookupTest::windowAnswersWhileTheLookupWaits()
     // Well before the resolver's own 30 s for one question.
     QVERIFY2(toldAfterMs < 20000, qPrintable(QString::number(toldAfterMs)));
     const QString text = window.warnings().constFirst()->informativeText();
-    QVERIFY2(text.contains(QStringLiteral("did not answer within 5 seconds")), qPrintable(text));
+    // Nothing was ever sent to a machine: the name is what could not be found.
+    QVERIFY2(text.contains(QStringLiteral("could not be looked up within 5 seconds: check the network's name server")),
+             qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("did not answer")), qPrintable(text));
+    // The frame given meanwhile is told, as a close during the connect tells it.
+    QVERIFY2(text.contains(QStringLiteral("1 queued frame(s) were not sent: the connection to the TNC program never "
+                                          "came up.")),
+             qPrintable(text));
     QVERIFY(window.isShownClosed());
 }
 
@@ -163,7 +181,7 @@ void HungLookupTest::closeWhileLookingUpTellsTheFrames()
     QVERIFY(window.isShownClosed());
     QTRY_COMPARE(window.warnings().size(), 1);
     const QString text = window.warnings().constFirst()->informativeText();
-    QVERIFY2(text.contains(QStringLiteral("1 queued frame(s) were not sent: the connection to the TNC program never "
+    QVERIFY2(text.contains(QStringLiteral("1 queued frame was not sent: the connection to the TNC program never "
                                           "came up.")),
              qPrintable(text));
 }
@@ -249,6 +267,46 @@ void HungLookupTest::unreachableIsToldWhenTheSystemSaysSo()
     const QString text = window.warnings().constFirst()->informativeText();
     QVERIFY2(text.startsWith(QString::fromLocal8Bit(std::strerror(EHOSTUNREACH))), qPrintable(text));
     QVERIFY(window.isShownClosed());
+}
+
+void HungLookupTest::lookupsStayBounded_data()
+{
+    QTest::addColumn<bool>("newNameEachTime");
+
+    QTest::newRow("the same name") << false;
+    QTest::newRow("a new name each time") << true;
+}
+
+// Open and Close, over and over, while the resolver answers nothing: the lookups left waiting do
+// not pile up threads or descriptors, and an address typed as such still connects at once.
+void HungLookupTest::lookupsStayBounded()
+{
+    QFETCH(bool, newNameEachTime);
+    constexpr int Cycles = 500;
+    TesterWindow window;
+    const int threadsBefore = entriesOf("/proc/self/task");
+    const int descriptorsBefore = entriesOf("/proc/self/fd");
+    for (int i = 0; i < Cycles; ++i) {
+        window.open(newNameEachTime ? QStringLiteral("tnc%1.hung-lookup.example:8001").arg(i) : HungName);
+        QVERIFY(window.isShownOpen());
+        QTest::mouseClick(window.closeButton, Qt::LeftButton);
+        QVERIFY(window.isShownClosed());
+    }
+    const int threadsAdded = entriesOf("/proc/self/task") - threadsBefore;
+    const int descriptorsAdded = entriesOf("/proc/self/fd") - descriptorsBefore;
+    qInfo("%d cycles: %d thread(s) and %d descriptor(s) more", Cycles, threadsAdded, descriptorsAdded);
+    QVERIFY2(threadsAdded <= HostLookup::MaxRunning, qPrintable(QString::number(threadsAdded)));
+    // Each lookup the resolver holds up keeps a socket or two.
+    QVERIFY2(descriptorsAdded <= 2 * HostLookup::MaxRunning, qPrintable(QString::number(descriptorsAdded)));
+    QVERIFY(window.warnings().isEmpty());
+
+    // A numeric address needs no lookup, and waits for none of those still running.
+    LoopbackSocket refusing(LoopbackSocket::bound(-1));
+    QVERIFY(refusing.isValid());
+    window.open(QStringLiteral("127.0.0.1:%1").arg(refusing.port()));
+    QTRY_COMPARE_WITH_TIMEOUT(window.warnings().size(), 1, 3000);
+    const QString text = window.warnings().constFirst()->informativeText();
+    QVERIFY2(text.contains(QStringLiteral("Nothing listens at")), qPrintable(text));
 }
 
 int main(int argc, char *argv[])

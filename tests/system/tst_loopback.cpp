@@ -506,8 +506,8 @@ void LoopbackTest::roundTrip_data()
     QTest::newRow("four characters") << false << QStringLiteral("Q0QQ") << QStringLiteral("Q0QQ  ");
     QTest::newRow("six characters") << false << QStringLiteral("N7EN12") << QStringLiteral("N7EN12");
     QTest::newRow("three characters") << false << QStringLiteral("K1A") << QStringLiteral("K1A   ");
-    // Dire Wolf warns that AX.25 wants upper case, but decodes and passes the frame on.
-    QTest::newRow("lower case") << false << QStringLiteral("q0qq") << QStringLiteral("q0qq  ");
+    // Typed in lower case, it goes on the air as AX.25 wants it.
+    QTest::newRow("lower case, upper-cased") << false << QStringLiteral("q0qq") << QStringLiteral("Q0QQ  ");
     // The same TNC through its KISS TCP port.
     QTest::newRow("over TCP") << true << QStringLiteral("Q0QQ") << QStringLiteral("Q0QQ  ");
     QTest::newRow("over TCP, six characters") << true << QStringLiteral("N7EN12") << QStringLiteral("N7EN12");
@@ -529,7 +529,8 @@ void LoopbackTest::roundTrip()
     QTRY_VERIFY2_WITH_TIMEOUT(!window.receivedLines().isEmpty(), qPrintable(m_tnc->output().mid(mark)), RoundTripMs);
     QCOMPARE(window.receivedLines(), QStringList{QStringLiteral("Packet Received From: ") + sender});
     // The reply is the TNC's own decoding of the audio, not something passed straight through.
-    QTRY_VERIFY2_WITH_TIMEOUT(m_tnc->hasDecoded(callsign, mark), qPrintable(m_tnc->output().mid(mark)), RoundTripMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_tnc->hasDecoded(sender.trimmed(), mark), qPrintable(m_tnc->output().mid(mark)),
+                              RoundTripMs);
     QVERIFY(window.warnings().isEmpty());
 }
 

@@ -9,8 +9,8 @@
 #include <QThread>
 
 // The real program started with nothing but the variables and options each case gives it: with no
-// display named it says so in one line and exits with 1; with one it shows its window, and a
-// platform named is left to Qt.
+// display named, or one named that cannot be reached, it says so in one line and exits with 1;
+// with one it shows its window, and a platform named is left to Qt.
 class NoDisplayTest : public QObject
 {
     Q_OBJECT
@@ -26,6 +26,8 @@ namespace {
 constexpr int StartMs = 60000;
 
 const QByteArray refusal = "Pelkor Tester needs a desktop session to show its window";
+// No X server of this machine has so high a number: xvfb-run takes 99 and up, one at a time.
+const QString unreachable = QStringLiteral(":7734");
 
 // The variables of this test's own environment that each start keeps: the sanitizers' settings,
 // and the runtime directory CTest gives, so that Qt makes none of its own.
@@ -87,6 +89,12 @@ void NoDisplayTest::start_data()
                                << QStringLiteral("nosuchplatform");
     QTest::newRow("--platform") << none << QStringList{QStringLiteral("--platform"), QStringLiteral("nosuchplatform")}
                                 << QStringLiteral("nosuchplatform");
+    // As ssh -X leaves it where the server refuses to forward X, or a display since gone.
+    QTest::newRow("DISPLAY that cannot be reached")
+            << QStringList{QStringLiteral("DISPLAY=") + unreachable} << none << QStringLiteral("unreachable");
+    QTest::newRow("-display that cannot be reached")
+            << QStringList{QStringLiteral("DISPLAY=X")} << QStringList{QStringLiteral("-display"), unreachable}
+            << QStringLiteral("unreachable");
     QTest::newRow("QT_QPA_PLATFORM") << QStringList{QStringLiteral("QT_QPA_PLATFORM=nosuchplatform")} << none
                                      << QStringLiteral("nosuchplatform");
     // No compositor listens there; Qt tries Wayland, then X, and says so itself.
@@ -138,11 +146,14 @@ void NoDisplayTest::start()
     QVERIFY(tester.waitForFinished(StartMs));
     const QByteArray errors = tester.readAllStandardError();
     QVERIFY(tester.readAllStandardOutput().isEmpty());
-    if (outcome == QLatin1String("refused")) {
+    if (outcome == QLatin1String("refused") || outcome == QLatin1String("unreachable")) {
         QCOMPARE(tester.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tester.exitCode(), 1);
-        // One line, which names the way in over SSH.
-        QVERIFY2(errors.startsWith(refusal), errors.constData());
+        // One line, which names the display where one was named, and the way in over SSH.
+        const QByteArray told = outcome == QLatin1String("refused")
+                ? refusal
+                : "Pelkor Tester could not reach the display " + unreachable.toLatin1() + " to show its window.";
+        QVERIFY2(errors.startsWith(told), errors.constData());
         QCOMPARE(errors.count('\n'), 1);
         QVERIFY(errors.endsWith('\n'));
         QVERIFY(errors.contains("ssh -X"));

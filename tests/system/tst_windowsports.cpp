@@ -84,7 +84,7 @@ void WindowsPortsTest::missingPort()
 // denied", which the library reports as a permission error. (Wine lets a second program open it.)
 void WindowsPortsTest::portOpenElsewhere()
 {
-    const OpenFailure::Cause cause = OpenFailure::causeOf(QSerialPort::PermissionError, QStringLiteral("COM3"));
+    const OpenFailure::Cause cause = OpenFailure::causeOf(OpenFailure::Kind::AccessDenied, QStringLiteral("COM3"));
     QCOMPARE(cause.kind, OpenFailure::Kind::OpenElsewhere);
     const QString help = OpenFailureText::help(cause);
     QVERIFY2(help.contains(QLatin1String("Device Manager")), qPrintable(help));

@@ -133,7 +133,8 @@ const FormText formTexts[] = {
         {"label_3", "text", "Callsign:"},
         {"Callsign", "text", "Q0QQ"},
         {"Callsign", "toolTip",
-         "Up to six characters, sent as typed; more are cut off. The frame carries no SSID: a -7 would go out as part "
+         "Up to six characters, upper-cased as typed; more are cut off. The frame carries no SSID: a -7 would go out "
+         "as part "
          "of the callsign."},
         {"sendButton", "text", "Transmit KISS Frame"},
 };
@@ -355,19 +356,18 @@ void FormTranslationTest::reportLineIsTranslated_data()
                                      "{Text from the TNC, which may not be in KISS mode: \"cmd:KISS ON..cmd:\"}");
     const QByteArray unframed = readAtRate(kissFrameFrom("a260a2a24040").repeated(4), 9600, 1200);
     QTest::newRow("no frame") << unframed
-                              << QByteArray("%n byte(s) with no KISS frame in them: the TNC's line rate may not be %1 "
+                              << QByteArray("%n bytes with no KISS frame in them: the TNC's line rate may not be %1 "
                                             "baud")
                               << int(unframed.size())
-                              << QStringLiteral(
-                                         "{%1 byte(s) with no KISS frame in them: the TNC's line rate may not be "
-                                         "1200 baud}")
+                              << QStringLiteral("{%1 bytes with no KISS frame in them: the TNC's line rate may not be "
+                                                "1200 baud}")
                                          .arg(unframed.size());
     QTest::newRow("command") << QByteArray::fromHex("c00132c0").repeated(4)
                              << QByteArray("KISS command %1 arrived, not a received frame") << -1
                              << QStringLiteral("{KISS command TXDELAY arrived, not a received frame}");
     QTest::newRow("not AX.25") << kissFrameFrom("a260a2a24040").left(16)
-                               << QByteArray("A frame of %n byte(s) arrived that is not AX.25") << 14
-                               << QStringLiteral("{A frame of 14 byte(s) arrived that is not AX.25}");
+                               << QByteArray("A frame of %n bytes arrived that is not AX.25") << 14
+                               << QStringLiteral("{A frame of 14 bytes arrived that is not AX.25}");
 }
 
 void FormTranslationTest::reportLineIsTranslated()
@@ -409,11 +409,11 @@ void FormTranslationTest::reportDetailsAreTranslated()
 
     const QStringList details = ReportProbe::toolTipOfLine(&box, ReportBox::KeptDetails).split(QLatin1Char('\n'));
     QCOMPARE(details.at(1), QStringLiteral("{Arrived at 2024-05-01 12:34:56.789}"));
-    QCOMPARE(details.at(2), QStringLiteral("{334 byte(s) as received:}"));
-    QCOMPARE(details.last(), QStringLiteral("{and 78 more byte(s)}"));
+    QCOMPARE(details.at(2), QStringLiteral("{334 bytes as received:}"));
+    QCOMPARE(details.last(), QStringLiteral("{and 78 more bytes}"));
     verifyAskedUnderDialog(*m_translator, "Arrived at %1");
-    verifyAskedUnderDialog(*m_translator, "%n byte(s) as received:", 334);
-    verifyAskedUnderDialog(*m_translator, "and %n more byte(s)", 78);
+    verifyAskedUnderDialog(*m_translator, "%n bytes as received:", 334);
+    verifyAskedUnderDialog(*m_translator, "and %n more bytes", 78);
 
     QMenu *menu = ReportProbe::menuOfLine(&box, 0);
     QVERIFY(menu);

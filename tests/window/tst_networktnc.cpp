@@ -19,10 +19,15 @@ private slots:
     void baudBoxFollowsTheName_data();
     void baudBoxFollowsTheName();
     void transmitsAndReports();
+    void pastedNameConnects();
+    void whatIsNoKissIsWordedForTheNetwork_data();
+    void whatIsNoKissIsWordedForTheNetwork();
     void windowAnswersWhileConnecting();
     void refusedIsTold();
     void nameEndingInAColonTakesNoFullStop();
     void tncGoingAwayIsTold();
+    void closeToATncThatNeverCloses_data();
+    void closeToATncThatNeverCloses();
 };
 
 namespace {
@@ -43,6 +48,7 @@ void NetworkTncTest::baudBoxFollowsTheName_data()
     QTest::newRow("by-path name, colons in it")
             << QStringLiteral("/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0") << true;
     QTest::newRow("Windows name") << QStringLiteral("COM3") << true;
+    QTest::newRow("Windows name with a colon, pasted with a space after it") << QStringLiteral("COM3: ") << true;
     QTest::newRow("host and port") << QStringLiteral("localhost:8001") << false;
     QTest::newRow("IPv6 address and port") << QStringLiteral("[::1]:8001") << false;
     // Not one that can be connected to, but no serial port either: the open will say why.
@@ -89,6 +95,63 @@ void NetworkTncTest::transmitsAndReports()
     QVERIFY(server.sawEnd());
     QCOMPARE(server.receivedBeforeEnd(), q0qq.size());
     QVERIFY(window.warnings().isEmpty());
+}
+
+// A name pasted out of a warning, with its word joiners and a space after it, connects as its
+// text alone would.
+void NetworkTncTest::pastedNameConnects()
+{
+    TncServer server;
+    QVERIFY(server.isListening());
+    TesterWindow window;
+    const QChar wordJoiner(0x2060);
+
+    window.open(server.name().replace(QLatin1Char(':'), QString(wordJoiner) + QLatin1Char(':') + wordJoiner)
+                + QLatin1Char(' '));
+    QVERIFY(server.waitForClient());
+    QTRY_VERIFY(window.isShownOpen());
+    window.transmit(QStringLiteral("Q0QQ"));
+    QCOMPARE(server.receive(q0qq.size()), q0qq);
+    QVERIFY(window.warnings().isEmpty());
+
+    // What the window tells of the port names it as it is.
+    server.closeConnection();
+    QTRY_COMPARE(window.warnings().size(), 1);
+    QCOMPARE(TesterWindow::textOf(window.warnings().constFirst()),
+             QStringLiteral("The port %1 stopped working and was closed.").arg(server.name()));
+}
+
+void NetworkTncTest::whatIsNoKissIsWordedForTheNetwork_data()
+{
+    QTest::addColumn<QByteArray>("burst");
+    QTest::addColumn<QString>("line");
+
+    // No line rate to blame, and no command mode to be in: something else answers at the port.
+    QTest::newRow("bytes with no frame")
+            << QByteArray(20, '\x01')
+            << QStringLiteral("20 bytes with no KISS frame in them: this may be no KISS port, but an AGW port, a web "
+                              "server or another program");
+    QTest::newRow("text") << QByteArray("HTTP/1.1 400 Bad Request\r\n\r\n")
+                          << QStringLiteral(
+                                     "Text from a port that may be no KISS port, but an AGW port, a web server or "
+                                     "another program: \"HTTP/1.1 400 Bad Request....\"");
+}
+
+void NetworkTncTest::whatIsNoKissIsWordedForTheNetwork()
+{
+    QFETCH(QByteArray, burst);
+    QFETCH(QString, line);
+
+    TncServer server;
+    QVERIFY(server.isListening());
+    TesterWindow window;
+    window.open(server.name());
+    QVERIFY(server.waitForClient());
+    QTRY_VERIFY(window.isShownOpen());
+
+    QVERIFY(server.send(burst));
+
+    QTRY_COMPARE_WITH_TIMEOUT(window.receivedLines(), QStringList{line}, ReportTimeoutMs);
 }
 
 // The window is shown open while it connects, so that Open is not pressed twice, and its event
@@ -170,6 +233,49 @@ void NetworkTncTest::tncGoingAwayIsTold()
     QVERIFY(window.isShownClosed());
     QTest::qWait(300);
     QCOMPARE(window.warnings().size(), 1);
+}
+
+void NetworkTncTest::closeToATncThatNeverCloses_data()
+{
+    QTest::addColumn<bool>("frameSent");
+
+    QTest::newRow("nothing sent") << false;
+    QTest::newRow("a frame sent") << true;
+}
+
+// As a Dire Wolf that has its 3 clients: the system accepts the connection, and nobody reads or
+// closes it. With nothing sent, Close Port closes at once; with a frame sent, it waits out the
+// close's bound and says that the TNC program may not have read it.
+void NetworkTncTest::closeToATncThatNeverCloses()
+{
+    QFETCH(bool, frameSent);
+    LoopbackSocket full(LoopbackSocket::bound(5));
+    QVERIFY(full.isValid());
+    const QString name = QStringLiteral("127.0.0.1:%1").arg(full.port());
+    TesterWindow window;
+    window.open(name);
+    QTRY_VERIFY(full.hasPending());
+    // The connect's news reaches the window.
+    QTest::qWait(100);
+    if (frameSent)
+        window.transmit(QStringLiteral("Q0QQ"));
+
+    QTest::mouseClick(window.closeButton, Qt::LeftButton);
+    if (!frameSent) {
+        QVERIFY(window.isShownClosed());
+        QTest::qWait(200);
+        QVERIFY(window.warnings().isEmpty());
+        return;
+    }
+    QVERIFY(window.isShownClosing());
+    QTRY_COMPARE_WITH_TIMEOUT(window.warnings().size(), 1, 20000);
+    QVERIFY(window.isShownClosed());
+    QCOMPARE(TesterWindow::textOf(window.warnings().constFirst()),
+             QStringLiteral("The port %1 was closed without an answer from the TNC program.").arg(name));
+    QCOMPARE(window.warnings().constFirst()->informativeText(),
+             QStringLiteral("The TNC program did not close its side of the connection, so it may not have read the "
+                            "test frames: a TNC program that takes no more clients accepts the connection and reads "
+                            "nothing (Dire Wolf takes 3 KISS clients at most)."));
 }
 
 QTEST_MAIN(NetworkTncTest)

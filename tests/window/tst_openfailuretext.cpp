@@ -181,6 +181,10 @@ void OpenFailureTextTest::networkHelp_data()
     QTest::newRow("host not found") << Kind::HostNotFound << "radio-pi.local:8001" << 8001
                                     << "No machine was found by the name in radio-pi.local:8001: check the name, or "
                                        "type the machine's address instead.";
+    QTest::newRow("lookup timed out")
+            << Kind::LookupTimedOut << "tnc.example:8001" << 8001
+            << "The name in tnc.example:8001 could not be looked up within 5 seconds: check the network's name "
+               "server, or type the machine's address instead.";
     QTest::newRow("no answer") << Kind::NoAnswer << "radio-pi.local:8001" << 8001
                                << "radio-pi.local:8001 did not answer within 5 seconds: check that the machine is on "
                                   "and on the network, and that no firewall blocks the port.";
@@ -305,6 +309,9 @@ void OpenFailureTextTest::networkNameReason_data()
     QTest::newRow("bad host") << "radio pi:8001" << Fault::BadHost
                               << "radio pi:8001 has no host name or address before the colon that a machine could "
                                  "have.";
+    QTest::newRow("zone that names no interface")
+            << "[fe80::1%pelkor-none]:8001" << Fault::UnknownZone
+            << "[fe80::1%pelkor-none]:8001 names a network interface after the % sign that this machine does not have.";
 }
 
 void OpenFailureTextTest::networkNameReason()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "portaddress.h"
 #include "portname.h"
 #include "portnamerows.h"
 
@@ -88,6 +89,8 @@ void PortNameTest::keptOnOneLine()
 
     const QString shown = kept ? ::keptOnOneLine(name) : name;
     QCOMPARE(withoutJoiners(shown), name);
+    // Copied out of a warning and pasted into the port box, it is the name again.
+    QCOMPARE(PortAddress::fromTyped(shown), name);
 
     // Nowhere inside may a line break, by Unicode's rules as Qt applies them.
     QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, shown);

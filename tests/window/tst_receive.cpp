@@ -90,7 +90,7 @@ void ReceiveTest::burst_data()
     QTest::newRow("fifteen bytes") << q0qq.left(15) << QStringList();
     QTest::newRow("raw FEND at offset 9 ends the frame")
             << kissFrameFrom("c060a2a24040")
-            << QStringList{QStringLiteral("A frame of 7 byte(s) arrived that is not AX.25")};
+            << QStringList{QStringLiteral("A frame of 7 bytes arrived that is not AX.25")};
     QTest::newRow("control characters shown as dots")
             << kissFrameFrom("82148400fe40") << QStringList{report(QStringLiteral("A.B.. "))};
 }

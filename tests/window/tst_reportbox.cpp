@@ -46,6 +46,7 @@ private slots:
     void menuFromTheKeyboard();
     void menuUnderThePointer_data();
     void menuUnderThePointer();
+    void clearForgetsTheLines();
 };
 
 namespace {
@@ -82,7 +83,7 @@ QString detailsOfTestFrame(const QString &callsign)
 {
     return callsign
             + QStringLiteral(">TEST:This is a test.\nArrived at 2024-05-01 12:34:56.789\n"
-                             "34 byte(s) as received:\n")
+                             "34 bytes as received:\n")
             + QString::fromLatin1(Kiss::testFrame(callsign).left(16).toHex(' ')) + QLatin1Char('\n')
             + QString::fromLatin1(Kiss::testFrame(callsign).mid(16, 16).toHex(' ')) + QLatin1Char('\n')
             + QString::fromLatin1(Kiss::testFrame(callsign).mid(32).toHex(' '));
@@ -127,12 +128,12 @@ void ReportBoxTest::linePerKind_data()
     const QByteArray fromFaster = readAtRate(q0qq.repeated(4), 9600, 1200);
     QTest::newRow("frames at 9600, read at 1200")
             << fromFaster << 1200
-            << QStringLiteral("%1 byte(s) with no KISS frame in them: the TNC's line rate may not be 1200 baud")
+            << QStringLiteral("%1 bytes with no KISS frame in them: the TNC's line rate may not be 1200 baud")
                        .arg(fromFaster.size());
     const QByteArray fromSlower = readAtRate(q0qq, 1200, 9600);
     QTest::newRow("a frame at 1200, read at 9600")
             << fromSlower << 9600
-            << QStringLiteral("%1 byte(s) with no KISS frame in them: the TNC's line rate may not be 9600 baud")
+            << QStringLiteral("%1 bytes with no KISS frame in them: the TNC's line rate may not be 9600 baud")
                        .arg(fromSlower.size());
     QTest::newRow("TXDELAY") << QByteArray::fromHex("c00132c0").repeated(4) << 1200
                              << QStringLiteral("KISS command TXDELAY arrived, not a received frame");
@@ -144,7 +145,7 @@ void ReportBoxTest::linePerKind_data()
             << QByteArray::fromHex("c0130ac0").repeated(4) << 1200
             << QStringLiteral("KISS command SlotTime arrived, not a received frame (TNC port 1)");
     QTest::newRow("not AX.25") << q0qq.left(16) << 1200
-                               << QStringLiteral("A frame of 14 byte(s) arrived that is not AX.25");
+                               << QStringLiteral("A frame of 14 bytes arrived that is not AX.25");
     QTest::newRow("text below the threshold: no line") << QByteArray("KISS ON\r\ncmd:") << 1200 << QString();
 }
 
@@ -244,7 +245,7 @@ void ReportBoxTest::detailsOfAFrameWithAPath()
     const QString details = toolTipOfLine(window.recvEdit, 0);
     const QRegularExpression form(QStringLiteral("^W1ABC-7>APRS,RELAY\\*,WIDE2-2:Hello\n"
                                                  "Arrived at (\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3})\n"
-                                                 "%1 byte\\(s\\) as received:\n"
+                                                 "%1 bytes as received:\n"
                                                  "([0-9a-f \n]+)$")
                                           .arg(viaTwo.size()));
     const QRegularExpressionMatch match = form.match(details);
@@ -332,9 +333,9 @@ void ReportBoxTest::longBurstIsCounted()
     box.report->report(q0qq + QByteArray(300, 'x'), box.arrival, 1200);
 
     const QStringList details = toolTipOfLine(&box.edit, 0).split(QLatin1Char('\n'));
-    QCOMPARE(details.at(2), QStringLiteral("334 byte(s) as received:"));
+    QCOMPARE(details.at(2), QStringLiteral("334 bytes as received:"));
     QCOMPARE(details.size(), 3 + 16 + 1);
-    QCOMPARE(details.last(), QStringLiteral("and 78 more byte(s)"));
+    QCOMPARE(details.last(), QStringLiteral("and 78 more bytes"));
 }
 
 void ReportBoxTest::typedTextHasNoDetails()
@@ -486,6 +487,40 @@ void ReportBoxTest::menuUnderThePointer()
     copy->trigger();
     menu->close();
     QCOMPARE(QApplication::clipboard()->text(), copied);
+}
+
+// "Clear", from the box's own keyboard access, empties the box and forgets what its lines held:
+// the next line is the first again, with its own details, and the box still keeps a bounded
+// number of lines.
+void ReportBoxTest::clearForgetsTheLines()
+{
+    Box box({QStringLiteral("A"), QStringLiteral("B")});
+    box.edit.setFocus();
+    QTest::keyClick(&box.edit, Qt::Key_Menu);
+    QMenu *menu = openMenu();
+    QVERIFY(menu);
+    QAction *clear = copyDetailsIn(menu, QStringLiteral("Clear"));
+    QVERIFY(clear && clear->isEnabled());
+    clear->trigger();
+    menu->close();
+
+    QCOMPARE(box.edit.toPlainText(), QString());
+    QCOMPARE(box.edit.document()->maximumBlockCount(), ReportBox::KeptLines);
+    QVERIFY(!box.edit.document()->isUndoRedoEnabled());
+    box.report->report(Kiss::testFrame(QStringLiteral("C")), box.arrival, 1200);
+    QCOMPARE(box.edit.toPlainText(), QStringLiteral("Packet Received From: C     "));
+    QCOMPARE(toolTipOfLine(&box.edit, 0), detailsOfTestFrame(QStringLiteral("C")));
+    QCOMPARE(copiedDetailsOfLine(&box.edit, 0), detailsOfTestFrame(QStringLiteral("C")));
+
+    // Nothing to clear: greyed out.
+    Box empty;
+    empty.edit.setFocus();
+    QTest::keyClick(&empty.edit, Qt::Key_F10, Qt::ShiftModifier);
+    menu = openMenu();
+    QVERIFY(menu);
+    clear = copyDetailsIn(menu, QStringLiteral("Clear"));
+    QVERIFY(clear && !clear->isEnabled());
+    menu->close();
 }
 
 QTEST_MAIN(ReportBoxTest)

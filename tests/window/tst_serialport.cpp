@@ -617,9 +617,10 @@ void SerialPortTest::deviceVanishingWhileClosing()
     QCOMPARE(told.size(), 2);
     QCOMPARE(told.constFirst(), QStringLiteral("The device was disconnected or switched off."));
     if (heldBytes > 0)
-        QCOMPARE(told.constLast(), QStringLiteral("10 queued frame(s) were not sent."));
+        QCOMPARE(told.constLast(), QStringLiteral("10 queued frames were not sent."));
     else
-        QVERIFY2(QRegularExpression(QStringLiteral("^[1-9][0-9]* queued frame\\(s\\) were not sent\\.$"))
+        QVERIFY2(QRegularExpression(
+                         QStringLiteral("^(1 queued frame was|([2-9]|[1-9][0-9]+) queued frames were) not sent\\.$"))
                          .match(told.constLast())
                          .hasMatch(),
                  qPrintable(told.constLast()));

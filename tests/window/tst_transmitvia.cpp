@@ -25,6 +25,7 @@ private slots:
     void viaWideReachesTheTnc_data();
     void viaWideReachesTheTnc();
     void typedPathReachesTheTncAndIsKept();
+    void keptPathIsOfferedAndTheTypedOneKept();
     void badEntryIsNamedAndNothingSent_data();
     void badEntryIsNamedAndNothingSent();
     void greyedWhileClosed();
@@ -146,6 +147,26 @@ void TransmitViaTest::typedPathReachesTheTncAndIsKept()
     QCOMPARE(device.receive(expected.size()).toHex(' '), expected.toHex(' '));
     QCOMPARE(device.receiveFor(300), QByteArray());
     QVERIFY(window.warnings().isEmpty());
+}
+
+// The path kept from an earlier run is offered at the first question, and the one typed then is
+// what the window keeps for the next run.
+void TransmitViaTest::keptPathIsOfferedAndTheTypedOneKept()
+{
+    PseudoTerminal device;
+    QVERIFY(device.isValid());
+    TesterWindow window;
+    QVERIFY(!window.dialog.kept().digipeaterPath);
+    KeptSettings::Values kept;
+    kept.digipeaterPath = QStringLiteral("N0STB");
+    window.dialog.applyKept(kept);
+    window.open(device.devicePath());
+    QVERIFY(window.isShownOpen());
+
+    QString offered;
+    QVERIFY(transmitViaTyped(window, QStringLiteral("WIDE2-2"), &offered));
+    QCOMPARE(offered, QStringLiteral("N0STB"));
+    QCOMPARE(window.dialog.kept().digipeaterPath.value_or(QString()), QStringLiteral("WIDE2-2"));
 }
 
 void TransmitViaTest::badEntryIsNamedAndNothingSent_data()
