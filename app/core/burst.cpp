@@ -16,23 +16,6 @@ namespace {
 
 constexpr int DataCommand = 0x00;
 
-// Printable ASCII and the line breaks and tabs of a TNC's command mode.
-bool isText(char byte)
-{
-    return (byte >= 0x20 && byte < 0x7F) || byte == '\r' || byte == '\n' || byte == '\t';
-}
-
-// Bytes read at the wrong line rate are printable by chance only: roughly a third of them.
-bool isMostlyText(const QByteArray &bytes)
-{
-    qsizetype text = 0;
-    for (const char byte : bytes) {
-        if (isText(byte))
-            ++text;
-    }
-    return !bytes.isEmpty() && 4 * text >= 3 * bytes.size();
-}
-
 // The digipeaters of the frame's path that have repeated it; a digipeater that traces its call
 // puts it in the path in place of the alias it used, or before it.
 QStringList repeatedBy(const Ax25::Frame &frame)
@@ -137,7 +120,7 @@ Reading read(const QByteArray &burst, const QString &ownSource)
     }
     if (!reading) {
         reading = Reading();
-        if (isMostlyText(burst)) {
+        if (Printable::isMostlyText(burst)) {
             reading->kind = Kind::Text;
             reading->quote = Printable::shown(QString::fromLatin1(burst.right(QuotedLength)));
         }

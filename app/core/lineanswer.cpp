@@ -9,22 +9,6 @@ namespace LineAnswer {
 
 namespace {
 
-bool isText(char byte)
-{
-    return (byte >= 0x20 && byte < 0x7F) || byte == '\r' || byte == '\n' || byte == '\t';
-}
-
-// Bytes read at the wrong line rate are printable by chance only: roughly a third of them.
-bool isMostlyText(const QByteArray &bytes)
-{
-    qsizetype text = 0;
-    for (const char byte : bytes) {
-        if (isText(byte))
-            ++text;
-    }
-    return 4 * text >= 3 * bytes.size();
-}
-
 // A stray printable byte or two is no answer: a word has at least two letters or digits.
 bool hasWord(const QByteArray &bytes)
 {
@@ -90,7 +74,7 @@ Answer classify(const QByteArray &bytes)
     // The request may come readable amid the garbage of the other rates it is sent at.
     if (bytes.toUpper().contains("PRESS (*)"))
         return quoted(Kind::AutobaudRequest, trimmed);
-    if (isMostlyText(bytes) && hasWord(trimmed)) {
+    if (Printable::isMostlyText(bytes) && hasWord(trimmed)) {
         if (endsInPrompt(trimmed))
             return quoted(Kind::Prompt, trimmed);
         if (bytes.contains('\r') || bytes.contains('\n'))

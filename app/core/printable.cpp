@@ -15,4 +15,14 @@ QString shown(const QString &text)
     return dotted;
 }
 
+bool isMostlyText(const QByteArray &bytes)
+{
+    qsizetype text = 0;
+    for (const char byte : bytes) {
+        if ((byte >= 0x20 && byte < 0x7F) || byte == '\r' || byte == '\n' || byte == '\t')
+            ++text;
+    }
+    return !bytes.isEmpty() && 4 * text >= 3 * bytes.size();
+}
+
 } // namespace Printable

@@ -3,6 +3,7 @@
 #include "kissservers.h"
 
 #include "loopbacksocket.h"
+#include "loopbackup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,9 +24,7 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <net/if.h>
 #include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -269,17 +268,7 @@ bool mountUnansweredFuse(const char *directory)
 // up, as it starts down; where not, it stays where it was. Only a process of one thread may.
 bool enterNetworkOfItsOwn()
 {
-    if (::unshare(CLONE_NEWNET) != 0)
-        return false;
-    const int control = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ifreq request{};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    bool up = control >= 0 && ::ioctl(control, SIOCGIFFLAGS, &request) == 0;
-    request.ifr_flags |= IFF_UP;
-    up = up && ::ioctl(control, SIOCSIFFLAGS, &request) == 0;
-    if (control >= 0)
-        ::close(control);
-    return up;
+    return ::unshare(CLONE_NEWNET) == 0 && bringLoopbackUp();
 }
 #endif
 

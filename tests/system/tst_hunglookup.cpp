@@ -2,6 +2,7 @@
 
 #include "hostlookup.h"
 #include "loopbacksocket.h"
+#include "loopbackup.h"
 #include "testerprocess.h"
 #include "testerwindow.h"
 
@@ -19,9 +20,7 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <net/if.h>
 #include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -62,20 +61,6 @@ bool writeFile(const char *path, const QByteArray &text)
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
-// Brings the namespace's own loopback interface up: it starts down.
-bool loopbackUp()
-{
-    const int control = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ifreq request{};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    bool up = control >= 0 && ::ioctl(control, SIOCGIFFLAGS, &request) == 0;
-    request.ifr_flags |= IFF_UP;
-    up = up && ::ioctl(control, SIOCSIFFLAGS, &request) == 0;
-    if (control >= 0)
-        ::close(control);
-    return up;
-}
-
 // Only a process of one thread may make a user namespace: this runs before Qt starts.
 QString enterNamespace(const QString &filesDir)
 {
@@ -90,7 +75,7 @@ QString enterNamespace(const QString &filesDir)
             || !writeFile("/proc/self/uid_map", QByteArray::number(uid).prepend("0 ") + " 1")
             || !writeFile("/proc/self/gid_map", QByteArray::number(gid).prepend("0 ") + " 1")))
         return QStringLiteral("The user namespace could not be mapped");
-    if (!loopbackUp())
+    if (!bringLoopbackUp())
         return QStringLiteral("The namespace's loopback interface could not be brought up");
     // The system's own files stay as they are outside: these mounts are the namespace's alone.
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)

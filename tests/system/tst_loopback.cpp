@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "ax25bytes.h"
+#include "loopbackup.h"
 #include "portname.h"
 #include "reportprobe.h"
 #include "reportwords.h"
@@ -33,9 +34,7 @@
 #include <unistd.h>
 
 #if defined(Q_OS_LINUX)
-#include <net/if.h>
 #include <sched.h>
-#include <sys/ioctl.h>
 #endif
 
 namespace {
@@ -684,16 +683,7 @@ QString enterNetworkOfItsOwn()
             || !writeFile("/proc/self/uid_map", QByteArray::number(uid).prepend("0 ") + " 1")
             || !writeFile("/proc/self/gid_map", QByteArray::number(gid).prepend("0 ") + " 1")))
         return QStringLiteral("The user namespace could not be mapped");
-    // Its loopback interface starts down.
-    const int control = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ifreq request{};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    bool up = control >= 0 && ::ioctl(control, SIOCGIFFLAGS, &request) == 0;
-    request.ifr_flags |= IFF_UP;
-    up = up && ::ioctl(control, SIOCSIFFLAGS, &request) == 0;
-    if (control >= 0)
-        ::close(control);
-    return up ? QString() : QStringLiteral("The namespace's loopback interface could not be brought up");
+    return bringLoopbackUp() ? QString() : QStringLiteral("The namespace's loopback interface could not be brought up");
 }
 #endif
 
