@@ -20,8 +20,7 @@ bool reaches(const QByteArray &host, const QList<QByteArray> &interfaceAddresses
     const QByteArray address = unmapped(host);
     if (address.size() == 4 && (address.at(0) == '\x7f' || address == QByteArray(4, '\0')))
         return true;
-    if (address.size() == 16
-        && (address == QByteArray(16, '\0') || address == QByteArray(15, '\0') + '\x01'))
+    if (address.size() == 16 && (address == QByteArray(16, '\0') || address == QByteArray(15, '\0') + '\x01'))
         return true;
     if (address.size() != 4 && address.size() != 16)
         return false;

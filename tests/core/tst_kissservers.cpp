@@ -668,13 +668,10 @@ void KissServersTest::refusesTheAgwPortByAnyNameOfThisMachine_data()
     // Nothing is sent to it: the open is refused before any connect.
     for (const QByteArray &own : ThisMachine::interfaceAddresses()) {
         if (own.size() == 4 && own.at(0) != '\x7f') {
-            QTest::newRow("an interface's address")
-                    << QStringLiteral("%1.%2.%3.%4:")
-                                    .arg(uchar(own.at(0)))
-                                    .arg(uchar(own.at(1)))
-                                    .arg(uchar(own.at(2)))
-                                    .arg(uchar(own.at(3)))
-                            + QStringLiteral("%1");
+            QStringList bytes;
+            for (const char byte : own)
+                bytes.append(QString::number(uchar(byte)));
+            QTest::newRow("an interface's address") << bytes.join(QLatin1Char('.')) + QStringLiteral(":%1");
             break;
         }
     }

@@ -3,8 +3,8 @@
 #include "portsession.h"
 
 #include "framebytes.h"
-#include "kissservers.h"
 #include "kissframe.h"
+#include "kissservers.h"
 #include "sessionlog.h"
 #include "tncserver.h"
 

@@ -71,8 +71,7 @@ void ThisMachineTest::reaches_data()
     QTest::newRow("::fffe:127.0.0.1") << QByteArray(10, '\0') + v6("fffe") + v4(127, 0, 0, 1) << none << false;
     QTest::newRow("another machine's IPv6") << v6("20010db8000000000000000000000021") << own << false;
     QTest::newRow("empty") << QByteArray() << own << false;
-    QTest::newRow("neither 4 nor 16 bytes") << QByteArray(5, '\0') << QList<QByteArray>{QByteArray(5, '\0')}
-                                            << false;
+    QTest::newRow("neither 4 nor 16 bytes") << QByteArray(5, '\0') << QList<QByteArray>{QByteArray(5, '\0')} << false;
 }
 
 void ThisMachineTest::reaches()
