@@ -699,6 +699,8 @@ void KissServersTest::refusesTheAgwPortByAnyNameOfThisMachine()
     PortSession session;
     SessionLog log(session);
     session.open(name);
+    // Given while the name is looked up, and never sent.
+    session.writeFrame(QByteArray("\xc0\x00\xc0", 3));
 
     QTRY_COMPARE(session.state(), PortSession::State::Closed);
     QCOMPARE(log.failures.size(), 1);
@@ -708,6 +710,7 @@ void KissServersTest::refusesTheAgwPortByAnyNameOfThisMachine()
     QCOMPARE(cause.tcpPort, child.second());
     QCOMPARE(cause.tncProgram, QStringLiteral("Dire Wolf"));
     QCOMPARE(cause.kissPorts, QList<quint16>{child.first()});
+    QCOMPARE(cause.framesNotSent, 1);
 }
 
 // What another process names as its configuration may be a FIFO, which would block an open, a huge
