@@ -116,6 +116,7 @@ std::optional<AgwPort> agwPortIn(const QList<Listener> &listeners, quint16 port)
 // any other. No process is read unless the last reading of the listeners found that AGW port:
 // then they are read again, so that the refusal is worded, and holds, by what listens now.
 std::optional<AgwPort> agwPortAt(const QList<QByteArray> &hosts, quint16 port);
+
 // The name the port box takes for a server of this machine at the port.
 QString portName(quint16 port);
 
