@@ -373,7 +373,7 @@ QList<Listener> localListeners()
         }
         listeners.append(listener);
     }
-    return listeners;
+    return keptAsLast(listeners);
 }
 
 } // namespace KissServers

@@ -112,7 +112,7 @@ QList<Listener> localListeners()
             }
         }
     }
-    return listeners;
+    return keptAsLast(listeners);
 }
 
 } // namespace KissServers

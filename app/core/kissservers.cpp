@@ -2,7 +2,10 @@
 
 #include "kissservers.h"
 
+#include "thismachine.h"
+
 #include <QMap>
+#include <QMutex>
 
 #include <algorithm>
 #include <cstring>
@@ -175,15 +178,61 @@ std::optional<AgwPort> agwPortIn(const QList<Listener> &listeners, quint16 port)
     return std::nullopt;
 }
 
-std::optional<AgwPort> agwPortAt(const QString &host, quint16 port)
+std::optional<AgwPort> agwPortAt(const QList<QByteArray> &hosts, quint16 port)
 {
-    // The names by which a program of this machine is reached: any other host is another machine.
-    const bool thisMachine = host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
-            || host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1");
+    const std::optional<AgwPort> known = agwPortIn(lastListeners(), port);
+    if (!known || known->guessed)
+        return std::nullopt;
+    const QList<QByteArray> interfaces = ThisMachine::interfaceAddresses();
+    const bool thisMachine = std::any_of(hosts.cbegin(), hosts.cend(), [&interfaces](const QByteArray &host) {
+        return ThisMachine::reaches(host, interfaces);
+    });
     if (!thisMachine)
         return std::nullopt;
+    // The last reading may be old: what listens now has the word.
     const std::optional<AgwPort> agw = agwPortIn(localListeners(), port);
     return agw && !agw->guessed ? agw : std::nullopt;
+}
+
+namespace {
+
+// The last listeners found and how many readings there were, for the threads that may read them.
+struct LastReading
+{
+    QMutex lock;
+    QList<Listener> listeners;
+    int count = 0;
+};
+
+LastReading &lastReading()
+{
+    static LastReading last;
+    return last;
+}
+
+} // namespace
+
+QList<Listener> lastListeners()
+{
+    LastReading &last = lastReading();
+    const QMutexLocker locked(&last.lock);
+    return last.listeners;
+}
+
+int readings()
+{
+    LastReading &last = lastReading();
+    const QMutexLocker locked(&last.lock);
+    return last.count;
+}
+
+QList<Listener> keptAsLast(const QList<Listener> &listeners)
+{
+    LastReading &last = lastReading();
+    const QMutexLocker locked(&last.lock);
+    last.listeners = listeners;
+    ++last.count;
+    return listeners;
 }
 
 QString portName(quint16 port)

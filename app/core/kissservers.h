@@ -117,9 +117,11 @@ struct AgwPort
 // AGW port; nothing where no known program's AGW port it is.
 std::optional<AgwPort> agwPortIn(const QList<Listener> &listeners, quint16 port);
 
-// Returns the same for a host and port as typed, where the AGW port is known and not guessed:
-// only a name of this machine is looked up; nothing for any other.
-std::optional<AgwPort> agwPortAt(const QString &host, quint16 port);
+// Returns the same for the port of a name's hosts (each as its 4 or 16 bytes in network order)
+// where one of them reaches this machine and its AGW port is known and not guessed; nothing for
+// any other. No process is read unless the last reading of the listeners found that AGW port:
+// then they are read again, so that the refusal is worded, and holds, by what listens now.
+std::optional<AgwPort> agwPortAt(const QList<QByteArray> &hosts, quint16 port);
 
 // The name the port box takes for a server of this machine at the port.
 QString portName(quint16 port);
@@ -142,8 +144,19 @@ struct TableListener
 QList<TableListener> listenersIn(const QByteArray &table);
 
 // The sockets listening for local connections, as this platform's table of sockets has them now,
-// each named by its holder wherever a TNC program could be told from it.
+// each named by its holder wherever a TNC program could be told from it; kept as the last ones.
 QList<Listener> localListeners();
+
+// Returns what the last localListeners() found, as the port list or a failure's words had it read,
+// reading nothing now; empty before the first.
+QList<Listener> lastListeners();
+
+// Returns how many times this process has read the listeners and the processes that hold them.
+int readings();
+
+// For the platform's localListeners(): keeps the listeners it found as the last ones, counts the
+// reading, and returns them.
+QList<Listener> keptAsLast(const QList<Listener> &listeners);
 
 } // namespace KissServers
 

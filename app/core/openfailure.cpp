@@ -49,14 +49,19 @@ std::optional<Cause> unfitNetworkName(const PortAddress::Address &address, const
         cause.nameFault = address.fault;
         return cause;
     }
-    if (const auto agw = KissServers::agwPortAt(address.host, address.port)) {
-        cause.kind = Kind::AgwPort;
-        cause.tcpPort = address.port;
-        cause.tncProgram = agw->program;
-        cause.kissPorts = agw->kissPorts;
-        return cause;
-    }
     return std::nullopt;
+}
+
+Cause causeOfAgwPort(const KissServers::AgwPort &agw, const QString &typedName, quint16 tcpPort, int framesNotSent)
+{
+    Cause cause;
+    cause.kind = Kind::AgwPort;
+    cause.typedName = typedName;
+    cause.tcpPort = tcpPort;
+    cause.framesNotSent = framesNotSent;
+    cause.tncProgram = agw.program;
+    cause.kissPorts = agw.kissPorts;
+    return cause;
 }
 
 Cause causeOfConnect(Kind kind, const QString &systemReason, const QString &typedName, quint16 tcpPort,

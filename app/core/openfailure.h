@@ -95,10 +95,15 @@ Cause causeOf(Kind kind, const QString &portName);
 // What a permission error stands for on this platform, as causeOf tells it.
 Cause causeOfPermissionError(const QString &portName);
 
-// What keeps a name for a TNC on the network from being connected to, found before any connect: a
-// name that can be no TNC's, or the AGW port of a TNC program of this machine, which would take
-// the test frame and answer nothing a user could read. Nothing where neither.
+// What keeps a name for a TNC on the network from being looked up: a name that can be no TNC's.
+// Nothing where it can be one.
 std::optional<Cause> unfitNetworkName(const PortAddress::Address &address, const QString &typedName);
+
+// Returns why a name whose addresses reach this machine was not connected to: the port is the
+// AGW port of a TNC program of this machine, which would take the test frame and answer nothing a
+// user could read; for the name the user typed and its TCP port, with the frames queued meanwhile
+// that were not sent.
+Cause causeOfAgwPort(const KissServers::AgwPort &agw, const QString &typedName, quint16 tcpPort, int framesNotSent);
 
 // Why the connect to a TNC program on the network failed, as TcpLink tells it, for the name the
 // user typed and the TCP port it names, with the frames queued meanwhile that were not sent. As

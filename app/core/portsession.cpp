@@ -4,6 +4,7 @@
 
 #include "portlist.h"
 #include "seriallink.h"
+#include "systemsocket.h"
 
 #include <QEventLoopLocker>
 
@@ -20,6 +21,7 @@ PortSession::PortSession(QObject *parent)
         connect(link, &PortLink::closed, this, &PortSession::onLinkClosed);
         connect(link, &PortLink::openFailed, this, &PortSession::onLinkOpenFailed);
     }
+    m_tcp->setAddressCheck([this](const QByteArrayList &addresses) { return refusalOf(addresses); });
 }
 
 // The links see their own frames out as they go.
@@ -122,9 +124,19 @@ bool PortSession::openNetwork(const PortAddress::Address &address)
     }
     m_link = m_tcp;
     m_networkPort = address.port;
+    m_agwPort.reset();
     setState(State::Open);
     m_tcp->connectTo(address.host, address.port);
     return m_state == State::Open;
+}
+
+std::optional<OpenFailure::Kind> PortSession::refusalOf(const QByteArrayList &addresses)
+{
+    QList<QByteArray> hosts;
+    for (const QByteArray &address : addresses)
+        hosts.append(SystemSocket::hostOf(address));
+    m_agwPort = KissServers::agwPortAt(hosts, m_networkPort);
+    return m_agwPort ? std::optional<OpenFailure::Kind>(OpenFailure::Kind::AgwPort) : std::nullopt;
 }
 
 void PortSession::tellOpenFailed(OpenFailure::Cause cause)
@@ -140,7 +152,10 @@ void PortSession::tellOpenFailed(OpenFailure::Cause cause)
 void PortSession::onLinkOpenFailed(OpenFailure::Kind kind, const QString &systemText, int framesNotSent)
 {
     if (m_link == m_tcp) {
-        tellOpenFailed(OpenFailure::causeOfConnect(kind, systemText, m_portName, m_networkPort, framesNotSent));
+        if (kind == OpenFailure::Kind::AgwPort && m_agwPort)
+            tellOpenFailed(OpenFailure::causeOfAgwPort(*m_agwPort, m_portName, m_networkPort, framesNotSent));
+        else
+            tellOpenFailed(OpenFailure::causeOfConnect(kind, systemText, m_portName, m_networkPort, framesNotSent));
         becomeClosed();
         return;
     }

@@ -109,6 +109,9 @@ private:
     void setState(State state);
     void onReceived(const QByteArray &bytes);
     bool openNetwork(const PortAddress::Address &address);
+    // Returns AgwPort where the name's addresses reach this machine at a TNC program's AGW port,
+    // kept for the failure's words; nothing where the link is to connect.
+    std::optional<OpenFailure::Kind> refusalOf(const QByteArrayList &addresses);
     // Tells why the port did not open, with what the user can do about it found out: the ports
     // found for a name that names no device, what a permission error stands for, the TNC programs
     // listening for a refused connect.
@@ -125,8 +128,9 @@ private:
     TcpLink *m_tcp = nullptr;
     // The one of the two that the port has now.
     PortLink *m_link = nullptr;
-    // A network name's TCP port.
+    // A network name's TCP port, and the AGW port its addresses were refused for.
     quint16 m_networkPort = 0;
+    std::optional<KissServers::AgwPort> m_agwPort;
     Receiver *m_receiver = nullptr;
     State m_state = State::Closed;
     bool m_lineHeld = false;

@@ -105,6 +105,23 @@ QList<QByteArray> lookUpNumeric(const QString &host, quint16 port)
     return addressesOf(host, port, AI_NUMERICHOST, &failure);
 }
 
+QByteArray hostOf(const QByteArray &address)
+{
+    sockaddr_storage socketAddress{};
+    if (address.size() > qsizetype(sizeof socketAddress))
+        return QByteArray();
+    std::memcpy(&socketAddress, address.constData(), size_t(address.size()));
+    if (socketAddress.ss_family == AF_INET && address.size() >= qsizetype(sizeof(sockaddr_in))) {
+        const auto &v4 = reinterpret_cast<const sockaddr_in &>(socketAddress);
+        return QByteArray(reinterpret_cast<const char *>(&v4.sin_addr), sizeof v4.sin_addr);
+    }
+    if (socketAddress.ss_family == AF_INET6 && address.size() >= qsizetype(sizeof(sockaddr_in6))) {
+        const auto &v6 = reinterpret_cast<const sockaddr_in6 &>(socketAddress);
+        return QByteArray(reinterpret_cast<const char *>(&v6.sin6_addr), sizeof v6.sin6_addr);
+    }
+    return QByteArray();
+}
+
 bool isIpv6Address(const QString &text)
 {
     addrinfo hints{};

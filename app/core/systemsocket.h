@@ -47,6 +47,10 @@ QList<QByteArray> lookUp(const QString &host, quint16 port, QString *failure);
 // without asking the resolver; empty for a host name.
 QList<QByteArray> lookUpNumeric(const QString &host, quint16 port);
 
+// Returns the host of a socket address as lookUp() gives it: its 4 or 16 bytes in network order,
+// without the port; empty for an address of another family.
+QByteArray hostOf(const QByteArray &address);
+
 // Whether the text is an IPv6 address, as typed between the brackets of [address]:port.
 bool isIpv6Address(const QString &text);
 

@@ -112,8 +112,15 @@ void TcpLink::close()
 
 void TcpLink::onFound(const QByteArrayList &addresses)
 {
-    if (m_state == State::Connecting)
-        m_race->start(addresses);
+    if (m_state != State::Connecting)
+        return;
+    if (m_addressCheck) {
+        if (const std::optional<OpenFailure::Kind> refused = m_addressCheck(addresses)) {
+            failConnect(*refused, QString());
+            return;
+        }
+    }
+    m_race->start(addresses);
 }
 
 void TcpLink::onLookupFailed(const QString &systemText)

@@ -12,6 +12,9 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+#include <optional>
+
 class ConnectRace;
 class HostLookup;
 class QSocketNotifier;
@@ -46,6 +49,12 @@ public:
 
     // How long a connect and a close may take; shorter for tests.
     void setBoundMs(int ms) { m_boundMs = ms; }
+
+    // Asked once a name's addresses are found, before any connect: returns nothing to go on, or
+    // the kind of failure that ends the open, told by openFailed() with no address connected to.
+    using AddressCheck = std::function<std::optional<OpenFailure::Kind>(const QByteArrayList &addresses)>;
+    // The check of every later connect; none: each connects.
+    void setAddressCheck(AddressCheck check) { m_addressCheck = std::move(check); }
 
     State state() const { return m_state; }
 
@@ -94,6 +103,7 @@ private:
     QSocketNotifier *m_writeNotifier = nullptr;
     State m_state = State::Closed;
     int m_boundMs = DefaultBoundMs;
+    AddressCheck m_addressCheck;
     // The connect's bound, then the close's.
     QTimer m_bound;
     QDeadlineTimer m_closeDeadline;

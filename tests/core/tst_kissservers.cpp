@@ -4,6 +4,9 @@
 
 #include "loopbacksocket.h"
 #include "loopbackup.h"
+#include "portsession.h"
+#include "sessionlog.h"
+#include "thismachine.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,6 +80,8 @@ private slots:
 #if defined(Q_OS_LINUX)
     void readsDirewolfsAgwPortFromItsConfiguration_data();
     void readsDirewolfsAgwPortFromItsConfiguration();
+    void refusesTheAgwPortByAnyNameOfThisMachine_data();
+    void refusesTheAgwPortByAnyNameOfThisMachine();
     void readsOnlyTheStartOfARegularConfiguration_data();
     void readsOnlyTheStartOfARegularConfiguration();
     void tellsAnotherUsersDirewolfByItsSocketsOwner();
@@ -116,6 +121,9 @@ quint16 listen(LoopbackSocket &server, const QString &address)
     server.take(LoopbackSocket::bound(16, address));
     return server.port();
 }
+
+// 127.0.0.1, as a host's bytes.
+const QByteArray loopback("\x7f\x00\x00\x01", 4);
 
 Listener listener(quint16 port, const QString &executable, qint64 pid = 0)
 {
@@ -628,7 +636,7 @@ void KissServersTest::namesTheProgramThatListens()
             childs.append(found);
     }
     QCOMPARE(childs, expected);
-    const std::optional<KissServers::AgwPort> agw = KissServers::agwPortAt(QStringLiteral("localhost"), child.first());
+    const std::optional<KissServers::AgwPort> agw = KissServers::agwPortAt({loopback}, child.first());
     QVERIFY(!agw);
 }
 
@@ -666,12 +674,77 @@ void KissServersTest::readsDirewolfsAgwPortFromItsConfiguration()
     config.close();
 
     QCOMPARE(child.offered(), QList<quint16>{child.first()});
-    const std::optional<KissServers::AgwPort> agw = KissServers::agwPortAt(QStringLiteral("127.0.0.1"), child.second());
+    const std::optional<KissServers::AgwPort> agw = KissServers::agwPortAt({loopback}, child.second());
     QVERIFY(agw);
     QCOMPARE(agw->program, program);
     QCOMPARE(agw->kissPorts, QList<quint16>{child.first()});
-    // Another machine's port is never this machine's program's.
-    QVERIFY(!KissServers::agwPortAt(QStringLiteral("radio-pi.lan"), child.second()));
+    // Another machine's port is never this machine's program's: 192.0.2.1, an address for
+    // documentation that no machine has.
+    QVERIFY(!KissServers::agwPortAt({QByteArray("\xc0\x00\x02\x01", 4)}, child.second()));
+}
+
+// An open of Dire Wolf's AGW port is refused by the addresses the name has, however it is
+// written: each of these reaches this machine. The port list's last reading found the AGW port, as
+// the list does at start and at each opening.
+void KissServersTest::refusesTheAgwPortByAnyNameOfThisMachine_data()
+{
+    QTest::addColumn<QString>("name"); // %1 stands for the AGW port
+
+    QTest::newRow("localhost") << QStringLiteral("localhost:%1");
+    QTest::newRow("127.0.0.1") << QStringLiteral("127.0.0.1:%1");
+    QTest::newRow("127.0.1.1, as Debian maps the host name") << QStringLiteral("127.0.1.1:%1");
+    QTest::newRow("::1") << QStringLiteral("[::1]:%1");
+    QTest::newRow("IPv4 in IPv6's form") << QStringLiteral("[::ffff:127.0.0.1]:%1");
+    QTest::newRow("the any-address") << QStringLiteral("0.0.0.0:%1");
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) == 0 && host[0] != '\0')
+        QTest::newRow("the host name") << QString::fromLocal8Bit(host) + QStringLiteral(":%1");
+    // Nothing is sent to it: the open is refused before any connect.
+    for (const QByteArray &own : ThisMachine::interfaceAddresses()) {
+        if (own.size() == 4 && own.at(0) != '\x7f') {
+            QStringList bytes;
+            for (const char byte : own)
+                bytes.append(QString::number(uchar(byte)));
+            QTest::newRow("an interface's address") << bytes.join(QLatin1Char('.')) + QStringLiteral(":%1");
+            break;
+        }
+    }
+}
+
+void KissServersTest::refusesTheAgwPortByAnyNameOfThisMachine()
+{
+    QFETCH(QString, name);
+
+    ChildListener child(QStringLiteral("direwolf"), {QStringLiteral("-c"), QStringLiteral("direwolf.conf")});
+    QVERIFY(child.isListening());
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(child.pid()));
+    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() != "direwolf")
+        QSKIP("The system names the child by another name than it was started by");
+    QFile config(QDir(child.directory()).filePath(QStringLiteral("direwolf.conf")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    QTextStream(&config) << "AGWPORT " << child.second() << "\nKISSPORT " << child.first() << '\n';
+    config.close();
+    name = name.arg(child.second());
+    QString failure;
+    if (SystemSocket::lookUp(PortAddress::parse(name).host, child.second(), &failure).isEmpty())
+        QSKIP(qPrintable(QStringLiteral("The name does not resolve here: ") + failure));
+    QCOMPARE(child.offered(), QList<quint16>{child.first()});
+
+    PortSession session;
+    SessionLog log(session);
+    session.open(name);
+    // Given while the name is looked up, and never sent.
+    session.writeFrame(QByteArray("\xc0\x00\xc0", 3));
+
+    QTRY_COMPARE(session.state(), PortSession::State::Closed);
+    QCOMPARE(log.failures.size(), 1);
+    const OpenFailure::Cause &cause = log.failures.constFirst();
+    QCOMPARE(cause.kind, OpenFailure::Kind::AgwPort);
+    QCOMPARE(cause.typedName, name);
+    QCOMPARE(cause.tcpPort, child.second());
+    QCOMPARE(cause.tncProgram, QStringLiteral("Dire Wolf"));
+    QCOMPARE(cause.kissPorts, QList<quint16>{child.first()});
+    QCOMPARE(cause.framesNotSent, 1);
 }
 
 // What another process names as its configuration may be a FIFO, which would block an open, a huge
@@ -774,7 +847,7 @@ void KissServersTest::tellsAnotherUsersDirewolfByItsSocketsOwner()
         AnotherUser other(1);
         QVERIFY(other.isSet());
         listeners = KissServers::localListeners();
-        agw = KissServers::agwPortAt(QStringLiteral("localhost"), child.second());
+        agw = KissServers::agwPortAt({loopback}, child.second());
     }
     QStringList holders;
     for (const Listener &found : listeners) {

@@ -4,6 +4,7 @@
 
 #include "framebytes.h"
 #include "kissframe.h"
+#include "kissservers.h"
 #include "sessionlog.h"
 #include "tncserver.h"
 
@@ -25,6 +26,7 @@ private slots:
     void failedOpenIsTold_data();
     void failedOpenIsTold();
     void closeWhileConnectingCountsTheFrames();
+    void openThatSucceedsReadsNoOtherProcess();
 };
 
 namespace {
@@ -245,6 +247,33 @@ void NetworkSessionTest::closeWhileConnectingCountsTheFrames()
     QCOMPARE(session.state(), PortSession::State::Closed);
     QCOMPARE(log.events, QStringList({"Open", "not sent", "Closed"}));
     QCOMPARE(log.notSent, 3);
+}
+
+// The check for a TNC program's AGW port goes by what the port list read last: an open of a
+// plain listener on this machine reads no process, where a refused connect reads them to name
+// the TNC programs that do listen.
+void NetworkSessionTest::openThatSucceedsReadsNoOtherProcess()
+{
+    TncServer server;
+    QVERIFY(server.isListening());
+    // As the port list does at start.
+    KissServers::localListeners();
+    const int readings = KissServers::readings();
+    PortSession session;
+    SessionLog log(session);
+
+    QVERIFY(session.open(QStringLiteral("localhost:%1").arg(server.port())) && server.waitForClient());
+    session.writeFrame(q0qq);
+    QCOMPARE(server.receive(FrameSize), q0qq);
+    session.close();
+    QTRY_COMPARE(session.state(), PortSession::State::Closed);
+    QCOMPARE(KissServers::readings(), readings);
+
+    const RefusingPort refusingPort;
+    QVERIFY(refusingPort.isValid());
+    session.open(refusingPort.name());
+    QTRY_COMPARE(log.failures.size(), 1);
+    QCOMPARE(KissServers::readings(), readings + 1);
 }
 
 QTEST_GUILESS_MAIN(NetworkSessionTest)
