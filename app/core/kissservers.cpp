@@ -178,20 +178,31 @@ std::optional<AgwPort> agwPortIn(const QList<Listener> &listeners, quint16 port)
     return std::nullopt;
 }
 
+namespace {
+
+bool reachThisMachine(const QList<QByteArray> &hosts)
+{
+    const QList<QByteArray> interfaces = ThisMachine::interfaceAddresses();
+    return std::any_of(hosts.cbegin(), hosts.cend(),
+                       [&interfaces](const QByteArray &host) { return ThisMachine::reaches(host, interfaces); });
+}
+
+} // namespace
+
 std::optional<AgwPort> agwPortAt(const QList<QByteArray> &hosts, quint16 port)
 {
     const std::optional<AgwPort> known = agwPortIn(lastListeners(), port);
-    if (!known || known->guessed)
-        return std::nullopt;
-    const QList<QByteArray> interfaces = ThisMachine::interfaceAddresses();
-    const bool thisMachine = std::any_of(hosts.cbegin(), hosts.cend(), [&interfaces](const QByteArray &host) {
-        return ThisMachine::reaches(host, interfaces);
-    });
-    if (!thisMachine)
+    if (!known || known->guessed || !reachThisMachine(hosts))
         return std::nullopt;
     // The last reading may be old: what listens now has the word.
     const std::optional<AgwPort> agw = agwPortIn(localListeners(), port);
     return agw && !agw->guessed ? agw : std::nullopt;
+}
+
+std::optional<AgwPort> guessedAgwPortAt(const QList<QByteArray> &hosts, quint16 port)
+{
+    const std::optional<AgwPort> known = agwPortIn(lastListeners(), port);
+    return known && known->guessed && reachThisMachine(hosts) ? known : std::nullopt;
 }
 
 namespace {

@@ -123,6 +123,11 @@ std::optional<AgwPort> agwPortIn(const QList<Listener> &listeners, quint16 port)
 // then they are read again, so that the refusal is worded, and holds, by what listens now.
 std::optional<AgwPort> agwPortAt(const QList<QByteArray> &hosts, quint16 port);
 
+// Returns the AGW port, only guessed, that the port of a name's hosts may be, where one of them
+// reaches this machine, by the last reading of the listeners alone: nothing is read now. Nothing
+// where that reading found no guessed AGW port there.
+std::optional<AgwPort> guessedAgwPortAt(const QList<QByteArray> &hosts, quint16 port);
+
 // The name the port box takes for a server of this machine at the port.
 QString portName(quint16 port);
 

@@ -125,6 +125,7 @@ bool PortSession::openNetwork(const PortAddress::Address &address)
     m_link = m_tcp;
     m_networkPort = address.port;
     m_agwPort.reset();
+    m_guessedAgwPort.reset();
     setState(State::Open);
     m_tcp->connectTo(address.host, address.port);
     return m_state == State::Open;
@@ -136,6 +137,8 @@ std::optional<OpenFailure::Kind> PortSession::refusalOf(const QByteArrayList &ad
     for (const QByteArray &address : addresses)
         hosts.append(SystemSocket::hostOf(address));
     m_agwPort = KissServers::agwPortAt(hosts, m_networkPort);
+    if (!m_agwPort)
+        m_guessedAgwPort = KissServers::guessedAgwPortAt(hosts, m_networkPort);
     return m_agwPort ? std::optional<OpenFailure::Kind>(OpenFailure::Kind::AgwPort) : std::nullopt;
 }
 

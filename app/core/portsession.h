@@ -57,6 +57,10 @@ public:
     // program on the network; it stays so while the port closes and once it has closed. A name
     // refused before any link saw it changes nothing.
     bool isSerial() const;
+    // Returns the AGW port, only guessed, that the TNC program's port of this open may be (another
+    // user's Dire Wolf, its configuration unread), as the last port list found it; nothing for any
+    // other port. Such an open is not refused: the window tells the guess when no KISS comes.
+    const std::optional<KissServers::AgwPort> &guessedAgwPort() const { return m_guessedAgwPort; }
     // What the port has received, kept until a burst is due; dropped when the port has closed.
     // Whoever shows the reports starts its settle time again at each readyRead(), as the window
     // does.
@@ -131,6 +135,7 @@ private:
     // A network name's TCP port, and the AGW port its addresses were refused for.
     quint16 m_networkPort = 0;
     std::optional<KissServers::AgwPort> m_agwPort;
+    std::optional<KissServers::AgwPort> m_guessedAgwPort;
     Receiver *m_receiver = nullptr;
     State m_state = State::Closed;
     bool m_lineHeld = false;

@@ -237,9 +237,20 @@ void Dialog::processReceivedData()
     Receiver &receiver = m_session->receiver();
     const QDateTime arrival = receiver.dueArrival();
     const QByteArray burst = receiver.takeBurst();
-    if (!burst.isEmpty())
-        m_report->report(burst, arrival,
-                         m_session->isSerial() ? m_form->baudRateBox->currentData(Qt::UserRole).toInt() : 0);
+    if (burst.isEmpty())
+        return;
+    const Burst::Kind kind = m_report->report(
+            burst, arrival, m_session->isSerial() ? m_form->baudRateBox->currentData(Qt::UserRole).toInt() : 0);
+    // Another user's Dire Wolf was not refused at its likely AGW port: what comes instead of KISS says why.
+    const bool noKiss = kind == Burst::Kind::Unframed || kind == Burst::Kind::Text;
+    if (noKiss && !m_session->isSerial() && m_session->guessedAgwPort())
+        m_report->note(guessedAgwPortWords());
+}
+
+// Returns that the open port is likely the AGW port of a TNC program run as another user.
+QString Dialog::guessedAgwPortWords() const
+{
+    return NetworkWords::guessedAgwPort(m_session->guessedAgwPort()->program, shownPortName(m_session->portName()));
 }
 
 void Dialog::onOpenFailed(const OpenFailure::Cause &cause)
@@ -262,8 +273,12 @@ void Dialog::onPortBroke(PortSession::BreakCause cause, int framesNotSent)
         notSent = tr("%n queued frame was not sent.", nullptr, framesNotSent);
     else if (framesNotSent > 1)
         notSent = tr("%n queued frames were not sent.", nullptr, framesNotSent);
+    QStringList help{notSent};
+    if (cause == PortSession::BreakCause::TncGone && m_session->guessedAgwPort())
+        help.append(guessedAgwPortWords());
+    help.removeAll(QString());
     warn(tr("The port %1 stopped working and was closed.").arg(shownPortName(m_session->portName())),
-         breakReason(cause), notSent);
+         breakReason(cause), help.join(QLatin1Char(' ')));
 }
 
 void Dialog::onFramesNotSent(int count, PortSession::NotSentCause cause)
@@ -376,8 +391,6 @@ void Dialog::warn(const QString &text, const QString &reason, const QString &hel
     QStringList details{reason, help};
     details.removeAll(QString());
     box->setInformativeText(details.join(QStringLiteral("\n\n")));
-    // A typed path or port name is shown as typed, never read as markup.
-    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->open();

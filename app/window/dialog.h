@@ -54,6 +54,7 @@ private:
     void transmitVia(const QString &pathText);
     void transmit(const QList<Ax25::Address> &path);
     void onTncNeverClosed();
+    QString guessedAgwPortWords() const;
     void showPortState(PortSession::State state);
     void showBaudRateFor(const QString &portName);
     void refreshPortList();

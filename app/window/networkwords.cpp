@@ -34,4 +34,11 @@ QString neverClosedReason()
               "3 KISS clients at most).");
 }
 
+QString guessedAgwPort(const QString &program, const QString &portName)
+{
+    return tr("%1 runs as another user, whose configuration cannot be read here: its AGW port, which takes no KISS, "
+              "is likely %2.")
+            .arg(program, portName);
+}
+
 } // namespace NetworkWords

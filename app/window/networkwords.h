@@ -17,6 +17,10 @@ QString baudRateNote();
 // Why a close to a TNC program ended without the TNC program's own end, and what that may mean.
 QString neverClosedReason();
 
+// That the program runs as another user, whose configuration cannot be read, so that its AGW port,
+// which takes no KISS, is only likely the port named.
+QString guessedAgwPort(const QString &program, const QString &portName);
+
 } // namespace NetworkWords
 
 #endif // NETWORKWORDS_H

@@ -2,6 +2,7 @@
 
 #include "portbox.h"
 
+#include "networkwords.h"
 #include "plaintext.h"
 
 #include <QAbstractItemView>
@@ -53,9 +54,7 @@ QString toolTip(const KissServers::Server &server)
             return found;
         // Not refused at the open, so told here.
         return found + QLatin1Char('\n')
-                + tr("%1 runs as another user, whose configuration cannot be read here: its AGW port, which "
-                     "takes no KISS, is likely %2.")
-                          .arg(server.program, KissServers::portName(server.guessedAgwPort));
+                + NetworkWords::guessedAgwPort(server.program, KissServers::portName(server.guessedAgwPort));
     }
     case KissServers::Holder::OtherProgram:
         return tr("%1 listens at this port, where %2 usually listens: it may be no KISS TNC.")

@@ -101,7 +101,7 @@ ReportBox::ReportBox(QPlainTextEdit *box)
     });
 }
 
-void ReportBox::report(const QByteArray &burst, const QDateTime &arrival, int baudRate)
+Burst::Kind ReportBox::report(const QByteArray &burst, const QDateTime &arrival, int baudRate)
 {
     const Burst::Reading reading = Burst::read(burst, m_sentSource);
     m_box->appendPlainText(ReportWords::line(reading, baudRate));
@@ -122,6 +122,7 @@ void ReportBox::report(const QByteArray &burst, const QDateTime &arrival, int ba
         m_details.pop_front();
         ++m_firstKept;
     }
+    return reading.kind;
 }
 
 void ReportBox::setTncCommandsAllowed(bool allowed)

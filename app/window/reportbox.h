@@ -3,6 +3,8 @@
 #ifndef REPORTBOX_H
 #define REPORTBOX_H
 
+#include "burst.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -38,7 +40,8 @@ public:
     // Becomes the box's child.
     explicit ReportBox(QPlainTextEdit *box);
 
-    void report(const QByteArray &burst, const QDateTime &arrival, int baudRate);
+    // Returns what the burst was, after adding its line.
+    Burst::Kind report(const QByteArray &burst, const QDateTime &arrival, int baudRate);
     // Whether the menu's commands for the TNC can be chosen: only while a serial port is open,
     // since a TNC program on the network speaks KISS alone.
     void setTncCommandsAllowed(bool allowed);

@@ -70,6 +70,7 @@ private slots:
     void servers();
     void agwPortIn_data();
     void agwPortIn();
+    void guessedAgwPortIsNoRefusal();
     void withoutKiss_data();
     void withoutKiss();
     void findsAListenerWithoutConnecting_data();
@@ -496,6 +497,28 @@ void KissServersTest::agwPortIn()
         QCOMPARE(agw->kissPorts, kissPorts);
         QCOMPARE(agw->guessed, guessed);
     }
+}
+
+// Another user's Dire Wolf at its usual AGW port, its configuration unread, as the last reading
+// found it: the open is not refused by it, and the guess is told for this machine alone, with
+// nothing read again.
+void KissServersTest::guessedAgwPortIsNoRefusal()
+{
+    Listener agw = listener(8000, QStringLiteral("direwolf"));
+    agw.byOwner = true;
+    agw.agwPortGuessed = true;
+    KissServers::keptAsLast({agw});
+    const int readings = KissServers::readings();
+
+    QVERIFY(!KissServers::agwPortAt({loopback}, 8000));
+    const std::optional<KissServers::AgwPort> guessed = KissServers::guessedAgwPortAt({loopback}, 8000);
+    QVERIFY(guessed);
+    QCOMPARE(guessed->program, QStringLiteral("Dire Wolf"));
+    QVERIFY(guessed->guessed);
+    // 192.0.2.1, an address for documentation that no machine has, and another port.
+    QVERIFY(!KissServers::guessedAgwPortAt({QByteArray("\xc0\x00\x02\x01", 4)}, 8000));
+    QVERIFY(!KissServers::guessedAgwPortAt({loopback}, 8001));
+    QCOMPARE(KissServers::readings(), readings);
 }
 
 void KissServersTest::withoutKiss_data()

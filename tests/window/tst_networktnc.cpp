@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "framebytes.h"
+#include "kissservers.h"
 #include "networkwords.h"
 #include "testerwindow.h"
 #include "tncserver.h"
@@ -26,6 +27,7 @@ private slots:
     void refusedIsTold();
     void nameEndingInAColonTakesNoFullStop();
     void tncGoingAwayIsTold();
+    void guessedAgwPortIsToldWhenNoKissComes();
     void closeToATncThatNeverCloses_data();
     void closeToATncThatNeverCloses();
 };
@@ -233,6 +235,39 @@ void NetworkTncTest::tncGoingAwayIsTold()
     QVERIFY(window.isShownClosed());
     QTest::qWait(300);
     QCOMPARE(window.warnings().size(), 1);
+}
+
+// Another user's Dire Wolf, its configuration unread, as the port list found it at the port: the
+// open is not refused, but what comes instead of KISS, and the close that follows, say that the
+// port is likely its AGW port.
+void NetworkTncTest::guessedAgwPortIsToldWhenNoKissComes()
+{
+    TncServer server;
+    QVERIFY(server.isListening());
+    TesterWindow window;
+    KissServers::Listener agw;
+    agw.port = server.port();
+    agw.executable = QStringLiteral("direwolf");
+    agw.configuredAgwPort = server.port();
+    agw.byOwner = true;
+    agw.agwPortGuessed = true;
+    KissServers::keptAsLast({agw});
+    window.open(server.name());
+    QVERIFY(server.waitForClient());
+    QTRY_VERIFY(window.isShownOpen());
+    QVERIFY(window.warnings().isEmpty());
+
+    QVERIFY(server.send(QByteArray(20, '\x01')));
+
+    const QString guess = NetworkWords::guessedAgwPort(QStringLiteral("Dire Wolf"), server.name());
+    QTRY_COMPARE_WITH_TIMEOUT(window.receivedLines().size(), 2, ReportTimeoutMs);
+    QVERIFY2(window.receivedLines().constFirst().startsWith(QStringLiteral("20 bytes with no KISS frame")),
+             qPrintable(window.receivedLines().constFirst()));
+    QCOMPARE(window.receivedLines().constLast(), QStringLiteral("[Tester] ") + guess);
+    server.closeConnection();
+    QTRY_COMPARE(window.warnings().size(), 1);
+    QVERIFY2(window.warnings().constFirst()->informativeText().endsWith(guess),
+             qPrintable(window.warnings().constFirst()->informativeText()));
 }
 
 void NetworkTncTest::closeToATncThatNeverCloses_data()
