@@ -12,6 +12,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(Q_OS_WIN)
+#include <winsock2.h>
+#endif
+
 // The race of connects to a name's addresses, against servers of the test's own on loopback: a
 // silent address before a live one does not hold the connect up, the first to connect wins, and
 // only when every address has failed is the race lost.
@@ -81,6 +85,17 @@ private:
     bool m_valid = true;
 };
 
+// Returns the system's own words for a refused connect: Winsock's message on Windows, whose C
+// library has none for its ECONNREFUSED.
+QString refusedText()
+{
+#if defined(Q_OS_WIN)
+    return qt_error_string(WSAECONNREFUSED);
+#else
+    return QString::fromLocal8Bit(std::strerror(ECONNREFUSED));
+#endif
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Peer>)
@@ -149,7 +164,7 @@ void ConnectRaceTest::lostOnceEveryAddressFailed()
     const auto failure = lost.constFirst().constFirst().value<SystemSocket::Failure>();
     QCOMPARE(failure.kind, SystemSocket::ErrorKind::Refused);
     // The system's own words, made where the connect failed.
-    QCOMPARE(failure.text, QString::fromLocal8Bit(std::strerror(ECONNREFUSED)));
+    QCOMPARE(failure.text, refusedText());
     QCOMPARE(won.size(), 0);
 }
 
