@@ -414,12 +414,12 @@ void KissServersTest::servers_data()
             << QList<Server>{server(8100, modem, QString(), Holder::Unknown)};
     QTest::newRow("Linux's soundmodem is no sound modem of these")
             << QList<Listener>{listener(8200, QStringLiteral("soundmodem"))} << QList<Server>();
-    const QString loopback = QStringLiteral("Pelkor Tester's loopback TNC");
+    const QString loopbackTnc = QStringLiteral("Pelkor Tester's loopback TNC");
     const QString relayName = QStringLiteral("loopback-relay");
     QTest::newRow("the loopback TNC's relays, its AGW relay left out")
             << QList<Listener>{relay(24001, 11, 24002), relay(24002, 12, 24002), relay(25001, 13, 0)}
-            << QList<Server>{server(24001, loopback, relayName, Holder::Program),
-                             server(25001, loopback, relayName, Holder::Program)};
+            << QList<Server>{server(24001, loopbackTnc, relayName, Holder::Program),
+                             server(25001, loopbackTnc, relayName, Holder::Program)};
     Listener unseenAgw = listener(8000, direwolf, 7);
     unseenAgw.byOwner = true;
     unseenAgw.agwPortGuessed = true;
