@@ -3,7 +3,7 @@
 #include "kissservers.h"
 
 #include "loopbacksocket.h"
-#include "loopbackup.h"
+#include "networkofitsown.h"
 #include "portsession.h"
 #include "sessionlog.h"
 #include "thismachine.h"
@@ -271,13 +271,6 @@ bool mountUnansweredFuse(const char *directory)
     const int fuse = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
     const QByteArray options = "fd=" + QByteArray::number(fuse) + ",rootmode=40000,user_id=0,group_id=0";
     return fuse >= 0 && ::mount("pelkor", directory, "fuse", MS_NOSUID | MS_NODEV, options.constData()) == 0;
-}
-
-// Returns whether the process went into a network namespace of its own with its loopback interface
-// up, as it starts down; where not, it stays where it was. Only a process of one thread may.
-bool enterNetworkOfItsOwn()
-{
-    return ::unshare(CLONE_NEWNET) == 0 && bringLoopbackUp();
 }
 #endif
 

@@ -2,7 +2,7 @@
 
 #include "hostlookup.h"
 #include "loopbacksocket.h"
-#include "loopbackup.h"
+#include "networkofitsown.h"
 #include "testerprocess.h"
 #include "testerwindow.h"
 
@@ -55,36 +55,19 @@ QString namespaceFault;
 // The resolver that never answers.
 LoopbackSocket *silentResolver = nullptr;
 
-bool writeFile(const char *path, const QByteArray &text)
-{
-    QFile file(QString::fromLocal8Bit(path));
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
-}
-
 // Only a process of one thread may make a user namespace: this runs before Qt starts.
 QString enterNamespace(const QString &filesDir)
 {
-    const uid_t uid = ::geteuid();
-    const gid_t gid = ::getegid();
-    const int flags = CLONE_NEWNS | CLONE_NEWNET | (uid == 0 ? 0 : CLONE_NEWUSER);
-    if (::unshare(flags) != 0)
-        return QStringLiteral("This machine gives the test no network namespace of its own: %1")
-                .arg(QString::fromLocal8Bit(std::strerror(errno)));
-    if (uid != 0
-        && (!writeFile("/proc/self/setgroups", "deny")
-            || !writeFile("/proc/self/uid_map", QByteArray::number(uid).prepend("0 ") + " 1")
-            || !writeFile("/proc/self/gid_map", QByteArray::number(gid).prepend("0 ") + " 1")))
-        return QStringLiteral("The user namespace could not be mapped");
-    if (!bringLoopbackUp())
-        return QStringLiteral("The namespace's loopback interface could not be brought up");
+    if (const QString fault = enterNetworkOfItsOwn(CLONE_NEWNS); !fault.isEmpty())
+        return fault;
     // The system's own files stay as they are outside: these mounts are the namespace's alone.
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return QStringLiteral("The mounts could not be made private");
     const QByteArray resolvConf = (filesDir + QStringLiteral("/resolv.conf")).toLocal8Bit();
     const QByteArray nsswitchConf = (filesDir + QStringLiteral("/nsswitch.conf")).toLocal8Bit();
     // Long enough for any bound of the tester's to run out first.
-    if (!writeFile(resolvConf.constData(), "nameserver 127.0.0.1\noptions timeout:30 attempts:3\n")
-        || !writeFile(nsswitchConf.constData(), "hosts: dns\n"))
+    if (!writeWhole(resolvConf.constData(), "nameserver 127.0.0.1\noptions timeout:30 attempts:3\n")
+        || !writeWhole(nsswitchConf.constData(), "hosts: dns\n"))
         return QStringLiteral("The resolver's files could not be written");
     if (::mount(resolvConf.constData(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0
         || ::mount(nsswitchConf.constData(), "/etc/nsswitch.conf", nullptr, MS_BIND, nullptr) != 0)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "ax25bytes.h"
-#include "loopbackup.h"
+#include "networkofitsown.h"
 #include "portname.h"
 #include "reportprobe.h"
 #include "reportwords.h"
@@ -658,36 +658,6 @@ void LoopbackTest::cleanupTestCase()
     QVERIFY2(!QFileInfo::exists(directory), qPrintable(directory + QStringLiteral(" is left behind")));
     QVERIFY2(!isLinkLeftBehind(device, stopped), "/tmp/kisstnc is left behind");
 }
-
-namespace {
-
-#if defined(Q_OS_LINUX)
-bool writeFile(const char *path, const QByteArray &text)
-{
-    QFile file(QString::fromLocal8Bit(path));
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
-}
-
-// Returns why the test could not have a network of its own, empty once it has: root makes one
-// outright, anyone else in a user namespace of their own, as the loopback TNC does. Only a process
-// of one thread may make a user namespace: this runs before Qt starts.
-QString enterNetworkOfItsOwn()
-{
-    const uid_t uid = ::geteuid();
-    const gid_t gid = ::getegid();
-    if (::unshare(CLONE_NEWNET | (uid == 0 ? 0 : CLONE_NEWUSER)) != 0)
-        return QStringLiteral("This machine gives the test no network namespace of its own: %1")
-                .arg(QString::fromLocal8Bit(std::strerror(errno)));
-    if (uid != 0
-        && (!writeFile("/proc/self/setgroups", "deny")
-            || !writeFile("/proc/self/uid_map", QByteArray::number(uid).prepend("0 ") + " 1")
-            || !writeFile("/proc/self/gid_map", QByteArray::number(gid).prepend("0 ") + " 1")))
-        return QStringLiteral("The user namespace could not be mapped");
-    return bringLoopbackUp() ? QString() : QStringLiteral("The namespace's loopback interface could not be brought up");
-}
-#endif
-
-} // namespace
 
 // In a network of its own, where one can be made, so that an interface besides lo can be added
 // there; the other tests run either way.
